@@ -1,0 +1,18 @@
+// The program flow: banner, file dialogue and the phases in order.
+#pragma once
+
+#include "platform/platform.h"
+#include "print/build.h"
+
+namespace kin {
+
+// The file dialogue. Returns the opened report and sets *reply to the name
+// typed (valid until the program ends); ends the program with exit
+// code 0 on "q", "Q", an empty reply or the end of standard input.
+ByteSource& open_report(const char** reply);
+
+// Runs the whole program on the platform in use; returns only through
+// end_program (the normal end included).
+[[noreturn]] void run_program(const Build& build);
+
+}  // namespace kin

@@ -1,0 +1,31 @@
+// The 27-character text lines of a person box.
+#pragma once
+
+#include "report/person_table.h"
+
+namespace kin {
+
+constexpr int TEXT_LINE_WIDTH = 27;
+
+// 27 character positions and a terminating NUL. A 26-character line holds
+// code 0 in position 26.
+struct TextLine {
+  char c[TEXT_LINE_WIDTH + 1] = {};
+};
+
+// The given names and the surname, fitted into 27 characters and centred.
+void make_name_line(const Person& p, TextLine& out);
+
+// The birth and death text joined by " - ", centred. Cuts p.events for good
+// at its last full stop.
+void make_date_line(Person& p, TextLine& out);
+
+// Centres a line of at most 25 characters (the text up to its NUL) in 27.
+void center_line(TextLine& line);
+
+// The fold of a report byte into the glyph range 0..127: code page 437
+// accented letters become their base letter, every other byte 128..255 a
+// blank; bytes 0..127 stay as they are.
+char fold_char(unsigned char c);
+
+}  // namespace kin

@@ -1,0 +1,32 @@
+// The slot table: one column per generation, one slot per unit of the chart.
+#pragma once
+
+#include <cstdint>
+
+#include "report/person_table.h"
+
+namespace kin {
+
+struct Slot {
+  int16_t person = EMPTY;  // a person index or EMPTY
+  int16_t kind = EMPTY;    // a ConnectorKind 1..7 or EMPTY
+};
+
+struct SlotTable {
+  Slot slot[GENERATIONS][MAX_PEOPLE];  // [generation][unit]
+  int16_t last_unit = -1;              // number of units minus 1
+};
+
+// Sets person and kind of every slot to EMPTY.
+void clear_slot_table(SlotTable& s);
+
+// Writes person into slot `slot` of column `generation`; the kind is left as
+// it is. A slot outside 0..299 ends the program through fatal_error(5).
+void place_person(SlotTable& s, int16_t person, int16_t generation, int16_t slot);
+
+// The walk: gives every person of the family line its slot, writes the
+// JOIN_MIDDLE marks, sets last_unit and prints
+// "Press any key to abort printing\n".
+void assign_slots(const PersonTable& t, SlotTable& s);
+
+}  // namespace kin

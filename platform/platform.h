@@ -1,0 +1,113 @@
+// The platform contract: everything the program needs from the operating
+// system, in one place. The shared code talks only to these interfaces; the
+// POSIX layer (platform/posix/) implements them for a Linux console, and the
+// in-memory fakes (testing/fake_platform.h) implement them for the tests, so
+// no test of the shared code touches the disk, a terminal or a device.
+//
+// Concerns:
+//   Console      standard output, the reply line, and keys during printing
+//   Files        opening the report the user names
+//   PrinterPort  the raw byte device the chart is printed on
+//   Process      ending the program with an exit code
+//
+// All calls are made from the one program thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kin {
+
+// A readable byte stream (the report file).
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Reads up to n bytes into buf. Returns the number read (at least 1),
+  // 0 at the end of the stream, or -1 when the read failed.
+  virtual long read(uint8_t* buf, size_t n) = 0;
+};
+
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  // Writes n bytes to standard output; they are shown at once.
+  virtual void write(const char* text, size_t n) = 0;
+
+  // The reply line of the file dialogue. Reads at most cap bytes of the
+  // current line into buf. Sets *len to the count stored and *complete to
+  // true when the line end was reached (the line end itself, and a carriage
+  // return directly before it, are not stored). When *complete is false the
+  // line goes on: the next call returns its next piece. Returns false when
+  // standard input ended before any byte of the line.
+  //
+  // Bytes after the line end stay in the same input buffer and are the keys
+  // read later by read_key().
+  virtual bool read_line(char* buf, size_t cap, size_t* len, bool* complete) = 0;
+
+  // Keys during the print run. enter_key_mode() puts a terminal into
+  // non-canonical, no-echo mode; leave_key_mode() puts it back as it was.
+  // Both do nothing when standard input is not a terminal, and both may be
+  // called more than once.
+  virtual void enter_key_mode() = 0;
+  virtual void leave_key_mode() = 0;
+
+  // True when a key is waiting; does not consume it.
+  virtual bool key_waiting() = 0;
+
+  // Waits for and returns the next key code. A function or cursor key counts
+  // as two codes: 0, then the final byte of its sequence. Returns -1 when
+  // standard input has ended.
+  virtual int read_key() = 0;
+};
+
+// Result of Files::open_report.
+enum class OpenResult { kOpened, kNotFound, kCannotOpen };
+
+class Files {
+ public:
+  virtual ~Files() = default;
+  // Opens the named file for reading in binary. kNotFound when no file of
+  // that name exists; kCannotOpen when it exists but is a directory or cannot
+  // be opened for reading. On kOpened, *out is valid until the program ends.
+  virtual OpenResult open_report(const char* name, ByteSource** out) = 0;
+};
+
+class PrinterPort {
+ public:
+  virtual ~PrinterPort() = default;
+  // Opens the printer: created or truncated, write-only, binary. *name is
+  // set to the device or file name used, also on failure. Returns 0 or an
+  // errno value.
+  virtual int open(const char** name) = 0;
+  // Writes all n bytes. Returns 0 or an errno value.
+  virtual int write(const uint8_t* data, size_t n) = 0;
+  // Closes the printer. Returns 0 or an errno value.
+  virtual int close() = 0;
+};
+
+class Process {
+ public:
+  virtual ~Process() = default;
+  // Ends the program with the exit code. Never returns (a test's fake
+  // throws instead).
+  [[noreturn]] virtual void exit(int code) = 0;
+  // The system's text for an errno value.
+  virtual const char* reason(int err) = 0;
+};
+
+struct Platform {
+  Console* console = nullptr;
+  Files* files = nullptr;
+  PrinterPort* printer = nullptr;
+  Process* process = nullptr;
+};
+
+// The platform in use; set once by the program entry (or by a test).
+Platform& platform();
+void set_platform(const Platform& p);
+
+// printf-style output to the console (at most 1023 bytes per call).
+void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace kin

@@ -1,0 +1,2 @@
+#include "platform/posix/posix.h"
+// STUB

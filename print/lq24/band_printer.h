@@ -1,0 +1,23 @@
+// The band printer and glyph set of the build for 24-pin LQ printers with ESC/P commands.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "compose/tiles.h"
+#include "compose/unit_grid.h"
+#include "print/build.h"
+#include "print/printer_stream.h"
+
+namespace kin::lq24 {
+
+inline constexpr uint8_t CANCEL_BYTES[] = {0x1B, 0x32, 0x0A};
+constexpr size_t UNIT_BYTES = 40074;
+
+// Sends one unit and its gap row, polling the keyboard as it goes.
+void print_unit(const UnitGrid& grid, const GapRow& gap, PrinterStream& out);
+
+// This build's description (banner, gap shape, band printer, cancel bytes).
+extern const Build BUILD;
+
+}  // namespace kin::lq24

@@ -1,0 +1,25 @@
+// The print run: every unit of the chart, composed and sent to the printer.
+#pragma once
+
+#include "compose/unit_grid.h"
+#include "layout/slot_table.h"
+#include "print/build.h"
+#include "report/person_table.h"
+
+namespace kin {
+
+inline constexpr uint8_t SETUP_BYTES[] = {0x1B, 0x33, 0x18};   // ESC 3 24
+inline constexpr uint8_t FINISH_BYTES[] = {0x1B, 0x32, 0x0C};  // ESC 2, FF
+
+// Composes unit u of the chart into grid and gap (clear_unit_grid, then the
+// boxes and connectors of generations 0..6).
+void compose_unit(UnitGrid& grid, GapRow& gap, PersonTable& t, const SlotTable& s,
+                  const GapShape& shape, int16_t u);
+
+// Opens the printer, sends the set-up bytes, prints units 0..last_unit with
+// the countdown "Units to print: %3.i\r", and sends the finish bytes.
+// The console is in key mode for the duration.
+void print_run(PersonTable& t, const SlotTable& s, UnitGrid& grid, GapRow& gap,
+               const Build& build);
+
+}  // namespace kin

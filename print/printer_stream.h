@@ -1,0 +1,56 @@
+// The printer stream: a buffered raw byte stream to the platform's printer.
+// Every byte passes unchanged (no newline translation).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace kin {
+
+class PrinterStream {
+ public:
+  static constexpr size_t kBufferSize = 1 << 16;
+
+  // Opens the platform's printer. A printer that cannot be opened ends the
+  // program: "Sorry, I can't open the printer %s: %s\n", exit code 2.
+  void open();
+  bool is_open() const { return open_; }
+
+  void put(uint8_t b) {
+    if (used_ == kBufferSize) drain();
+    buffer_[used_++] = b;
+  }
+  void put(const uint8_t* data, size_t n);
+  template <size_t N>
+  void put(const uint8_t (&bytes)[N]) { put(bytes, N); }
+
+  // Sends everything buffered to the printer. A failed write ends the
+  // program: "Sorry, the printer stopped: %s\n", exit code 2.
+  void flush();
+
+  // Flushes and closes; used on the way out of the program. Returns 0 or the
+  // errno of the first failure (and then reports nothing itself).
+  int finish();
+
+  // Forgets all state (tests use this between cases).
+  void reset();
+
+  // Bytes handed to put() since open().
+  uint64_t bytes_written() const { return total_ + used_; }
+
+ private:
+  void drain();
+
+  uint8_t buffer_[kBufferSize];
+  size_t used_ = 0;
+  uint64_t total_ = 0;
+  bool open_ = false;
+  bool failed_ = false;
+};
+
+// The program's one printer stream.
+PrinterStream& printer_stream();
+
+}  // namespace kin

@@ -1,0 +1,79 @@
+#include "testing/fake_platform.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "print/printer_stream.h"
+
+namespace kin::testing {
+
+long MemorySource::read(uint8_t* buf, size_t n) {
+  if (fail_at_ >= 0 && pos_ >= static_cast<size_t>(fail_at_)) return -1;
+  size_t left = bytes_.size() - pos_;
+  if (fail_at_ >= 0) left = std::min(left, static_cast<size_t>(fail_at_) - pos_);
+  size_t k = std::min(left, n);
+  if (k == 0) return 0;
+  std::memcpy(buf, bytes_.data() + pos_, k);
+  pos_ += k;
+  return static_cast<long>(k);
+}
+
+bool FakeConsole::read_line(char* buf, size_t cap, size_t* len, bool* complete) {
+  *len = 0;
+  *complete = false;
+  if (pos >= input.size()) return false;
+  while (pos < input.size()) {
+    char c = input[pos];
+    if (c == '\n') {
+      ++pos;
+      if (*len > 0 && buf[*len - 1] == '\r') --*len;
+      *complete = true;
+      return true;
+    }
+    if (*len == cap) return true;  // more of this line follows
+    buf[(*len)++] = c;
+    ++pos;
+  }
+  *complete = true;  // the last line without a line end
+  return true;
+}
+
+OpenResult FakeFiles::open_report(const char* name, ByteSource** out) {
+  auto it = files.find(name);
+  if (it == files.end()) return OpenResult::kNotFound;
+  if (it->second.directory || it->second.unreadable) return OpenResult::kCannotOpen;
+  opened.emplace_back(it->second.bytes);
+  *out = &opened.back();
+  return OpenResult::kOpened;
+}
+
+int FakePrinter::open(const char** out_name) {
+  *out_name = name.c_str();
+  if (open_error != 0) return open_error;
+  opened = true;
+  return 0;
+}
+
+int FakePrinter::write(const uint8_t* data, size_t n) {
+  ++writes;
+  if (fail_after >= 0 && bytes.size() + n > static_cast<size_t>(fail_after)) {
+    bytes.append(reinterpret_cast<const char*>(data), static_cast<size_t>(fail_after) - bytes.size());
+    return ENOSPC;
+  }
+  bytes.append(reinterpret_cast<const char*>(data), n);
+  return 0;
+}
+
+const char* FakeProcess::reason(int err) { return std::strerror(err); }
+
+FakePlatform::FakePlatform() : saved_(platform()) {
+  set_platform(Platform{&console, &files, &printer, &process});
+  printer_stream().reset();
+}
+
+FakePlatform::~FakePlatform() {
+  printer_stream().reset();
+  set_platform(saved_);
+}
+
+}  // namespace kin::testing

@@ -1,0 +1,115 @@
+// In-memory fakes of the platform contract, so that tests of the shared code
+// never touch the disk, a terminal or a device.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace kin::testing {
+
+// Thrown by FakeProcess::exit in place of ending the test program.
+struct ProgramExit {
+  int code;
+};
+
+// A report in memory.
+class MemorySource : public ByteSource {
+ public:
+  explicit MemorySource(std::string bytes, long fail_at = -1)
+      : bytes_(std::move(bytes)), fail_at_(fail_at) {}
+  long read(uint8_t* buf, size_t n) override;
+
+ private:
+  std::string bytes_;
+  size_t pos_ = 0;
+  long fail_at_;  // offset at which read fails, -1 for never
+};
+
+class FakeConsole : public Console {
+ public:
+  std::string input;   // everything standard input will deliver
+  size_t pos = 0;
+  std::string output;  // everything written to standard output
+  int key_mode_depth = 0;
+  int key_mode_entries = 0;
+
+  void write(const char* text, size_t n) override { output.append(text, n); }
+  bool read_line(char* buf, size_t cap, size_t* len, bool* complete) override;
+  void enter_key_mode() override { key_mode_depth = 1; ++key_mode_entries; }
+  void leave_key_mode() override { key_mode_depth = 0; }
+  bool key_waiting() override { return pos < input.size(); }
+  int read_key() override {
+    return pos < input.size() ? static_cast<unsigned char>(input[pos++]) : -1;
+  }
+};
+
+class FakeFiles : public Files {
+ public:
+  struct Entry {
+    std::string bytes;
+    bool directory = false;
+    bool unreadable = false;
+  };
+  std::map<std::string, Entry> files;
+  std::vector<MemorySource> opened;  // reserved so pointers stay valid
+
+  FakeFiles() { opened.reserve(64); }
+  OpenResult open_report(const char* name, ByteSource** out) override;
+};
+
+class FakePrinter : public PrinterPort {
+ public:
+  std::string name = "kinprint.prn";
+  std::string bytes;
+  int open_error = 0;        // errno that open() reports, 0 for success
+  long fail_after = -1;      // bytes accepted before write() fails with ENOSPC
+  bool opened = false;
+  bool closed = false;
+  int writes = 0;
+
+  int open(const char** out_name) override;
+  int write(const uint8_t* data, size_t n) override;
+  int close() override { closed = true; return 0; }
+};
+
+class FakeProcess : public Process {
+ public:
+  [[noreturn]] void exit(int code) override { throw ProgramExit{code}; }
+  const char* reason(int err) override;
+};
+
+// Installs fresh fakes as the platform for the lifetime of the object and
+// resets the printer stream; restores the previous platform afterwards.
+class FakePlatform {
+ public:
+  FakeConsole console;
+  FakeFiles files;
+  FakePrinter printer;
+  FakeProcess process;
+
+  FakePlatform();
+  ~FakePlatform();
+  FakePlatform(const FakePlatform&) = delete;
+  FakePlatform& operator=(const FakePlatform&) = delete;
+
+ private:
+  Platform saved_;
+};
+
+// Runs fn and returns the exit code it ended the program with, or -1 when
+// it returned normally.
+template <typename Fn>
+int exit_code_of(Fn&& fn) {
+  try {
+    fn();
+  } catch (const ProgramExit& e) {
+    return e.code;
+  }
+  return -1;
+}
+
+}  // namespace kin::testing

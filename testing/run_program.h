@@ -1,0 +1,50 @@
+// Runs a built program as a child process, for end-to-end tests.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kin::testing {
+
+struct RunResult {
+  int exit_code = -1;   // exit status, or 128 + signal when killed by one
+  std::string out;      // standard output
+  std::string err;      // standard error
+  bool timed_out = false;
+};
+
+struct RunOptions {
+  std::vector<std::string> args;                        // after argv[0]
+  std::string input;                                    // standard input
+  std::vector<std::pair<std::string, std::string>> env; // set (empty value: unset)
+  std::string cwd;                                      // "" for the current one
+  int timeout_seconds = 60;
+};
+
+// Runs `program` with the options; standard input is a pipe fed with
+// options.input and then closed.
+RunResult run_program(const std::string& program, const RunOptions& options);
+
+// A fresh empty directory under the system's temporary directory, removed
+// with everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  void write(const std::string& name, const std::string& bytes) const;
+  std::string read(const std::string& name) const;  // "" if missing
+  bool exists(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+// The whole content of a file ("" if missing).
+std::string read_file(const std::string& path);
+
+}  // namespace kin::testing
