@@ -2,10 +2,143 @@
 
 namespace kin {
 
-// STUBS: to be written.
-void make_name_line(const Person&, TextLine& out) { out = TextLine{}; }
-void make_date_line(Person&, TextLine& out) { out = TextLine{}; }
-void center_line(TextLine&) {}
-char fold_char(unsigned char c) { return static_cast<char>(c); }
+namespace {
+
+constexpr int FILLER_WIDTH = 13;  // stands in for a missing birth or death part
+
+// Length of a stored text, never reading past its field even when the
+// terminator is missing.
+int text_length(const char* s, int size) {
+  int n = 0;
+  while (n < size && s[n] != '\0') ++n;
+  return n;
+}
+
+// A line under construction, longer than a text line so that the parts can
+// be joined first and cut afterwards.
+struct Builder {
+  static constexpr int CAPACITY = 2 * EVENTS_SIZE + 2 * FILLER_WIDTH + 8;
+  char c[CAPACITY] = {};
+  int length = 0;
+
+  void append(const char* s, int n) {
+    for (int i = 0; i < n && length < CAPACITY - 1; ++i) c[length++] = s[i];
+  }
+  void append_blanks(int n) {
+    for (int i = 0; i < n && length < CAPACITY - 1; ++i) c[length++] = ' ';
+  }
+};
+
+// Index of the first occurrence of the three-character marker in s[0..n),
+// or -1.
+int find_marker(const char* s, int n, const char* marker) {
+  for (int i = 0; i + 3 <= n; ++i) {
+    if (s[i] == marker[0] && s[i + 1] == marker[1] && s[i + 2] == marker[2]) return i;
+  }
+  return -1;
+}
+
+// Copies at most 27 characters of the built line into out and centres it
+// when it is short enough; 26 and 27 characters are laid as they are.
+void finish_line(const Builder& b, TextLine& out) {
+  out = TextLine{};
+  int n = b.length < TEXT_LINE_WIDTH ? b.length : TEXT_LINE_WIDTH;
+  for (int i = 0; i < n; ++i) out.c[i] = b.c[i];
+  if (n <= TEXT_LINE_WIDTH - 2) center_line(out);
+}
+
+}  // namespace
+
+void make_name_line(const Person& p, TextLine& out) {
+  int surname = text_length(p.surname, SURNAME_SIZE);
+  int given = text_length(p.given_names, GIVEN_NAMES_SIZE);
+  int room = TEXT_LINE_WIDTH - 1 - surname;
+  Builder b;
+  if (given >= room) {
+    b.append(p.given_names, room);
+    b.append_blanks(1);
+  } else {
+    // The blank between the parts comes from the stored given names, if any.
+    b.append(p.given_names, given);
+  }
+  b.append(p.surname, surname);
+  finish_line(b, out);
+}
+
+void make_date_line(Person& p, TextLine& out) {
+  int n = text_length(p.events, EVENTS_SIZE);
+  if (n == 0) {
+    out = TextLine{};
+    for (int i = 0; i < TEXT_LINE_WIDTH; ++i) out.c[i] = ' ';
+    return;
+  }
+  // The record keeps the shortened text: everything from the last full stop
+  // on is gone for good.
+  for (int i = n - 1; i >= 0; --i) {
+    if (p.events[i] == '.') {
+      for (int j = i; j < n; ++j) p.events[j] = '\0';
+      n = i;
+      break;
+    }
+  }
+
+  Builder b;
+  int birth = find_marker(p.events, n, "b. ");
+  if (birth >= 0) {
+    int start = birth + 3;
+    int end = start;
+    while (end < n && p.events[end] != ';') ++end;
+    b.append(p.events + start, end - start);
+  } else {
+    b.append_blanks(FILLER_WIDTH);
+  }
+  b.append(" - ", 3);
+  int death = find_marker(p.events, n, "d. ");
+  if (death >= 0) {
+    // Later events after the death date stay on the line.
+    b.append(p.events + death + 3, n - death - 3);
+  } else {
+    b.append_blanks(FILLER_WIDTH);
+  }
+  finish_line(b, out);
+}
+
+void center_line(TextLine& line) {
+  int n = text_length(line.c, TEXT_LINE_WIDTH + 1);
+  if (n > TEXT_LINE_WIDTH - 2) return;  // 26 and 27 characters are laid as they are
+  int pad = (TEXT_LINE_WIDTH - n) / 2;
+  for (int i = n - 1; i >= 0; --i) line.c[i + pad] = line.c[i];
+  for (int i = 0; i < pad; ++i) line.c[i] = ' ';
+  for (int i = pad + n; i < TEXT_LINE_WIDTH; ++i) line.c[i] = ' ';
+  line.c[TEXT_LINE_WIDTH] = '\0';
+}
+
+char fold_char(unsigned char c) {
+  if (c < 128) return static_cast<char>(c);
+  switch (c) {
+    case 0x80: return 'C';
+    case 0x81: return 'u';
+    case 0x82: return 'e';
+    case 0x83: case 0x84: case 0x85: case 0x86: return 'a';
+    case 0x87: return 'c';
+    case 0x88: case 0x89: case 0x8A: return 'e';
+    case 0x8B: case 0x8C: case 0x8D: return 'i';
+    case 0x8E: case 0x8F: return 'A';
+    case 0x90: return 'E';
+    case 0x93: case 0x94: case 0x95: return 'o';
+    case 0x96: case 0x97: return 'u';
+    case 0x98: return 'y';
+    case 0x99: return 'O';
+    case 0x9A: return 'U';
+    case 0xA0: return 'a';
+    case 0xA1: return 'i';
+    case 0xA2: return 'o';
+    case 0xA3: return 'u';
+    case 0xA4: return 'n';
+    case 0xA5: return 'N';
+    case 0xE1: return 's';
+    default: return ' ';  // no glyph for it
+  }
+}
 
 }  // namespace kin
