@@ -1,8 +1,276 @@
 #include "report/read_report.h"
 
+#include <cstring>
+
+#include "app/fatal_error.h"
+
 namespace kin {
 
-// STUB: to be written.
-void read_report(ByteSource&, PersonTable& table) { clear_person_table(table); }
+namespace {
+
+// A report line is read in pieces of at most this many bytes, the line feed
+// included; the rest of a longer line is read as the next line.
+constexpr int16_t LINE_PIECE = 131;
+
+constexpr uint8_t LINE_FEED = '\n';
+constexpr uint8_t CARRIAGE_RETURN = '\r';
+constexpr uint8_t DOS_END_OF_FILE = 26;
+
+// No field-1 token has been seen in that place yet; never a real column.
+constexpr int16_t NO_COLUMN = -1;
+
+// A generation number is only ever compared with 6, so reading a long digit
+// string stops growing here instead of overflowing.
+constexpr int GENERATION_CAP = 1000;
+
+struct Line {
+  uint8_t c[LINE_PIECE];
+  int16_t length = 0;  // bytes in c, the line feed included when there is one
+};
+
+// Cuts the report into lines with the DOS text conventions applied: a CR
+// directly before an LF is dropped (also when the LF only arrives with the
+// next buffer fill), byte 26 ends the file, and a NUL is an ordinary byte.
+class LineReader {
+ public:
+  explicit LineReader(ByteSource& in) : in_(in) {}
+
+  // Reads the next line into `line`. False at the end of the report, and
+  // also for a line that a failed read cut short: its bytes are not known to
+  // be the whole line, so nothing of it is handed on.
+  bool next(Line& line) {
+    line.length = 0;
+    while (line.length < LINE_PIECE) {
+      int c = peek();
+      if (c < 0) break;
+      ++pos_;
+      if (c == CARRIAGE_RETURN && peek() == LINE_FEED) continue;
+      line.c[line.length++] = static_cast<uint8_t>(c);
+      if (c == LINE_FEED) return true;
+    }
+    if (failed_) return false;
+    return line.length > 0;
+  }
+
+ private:
+  // The next byte without consuming it; -1 once the report has ended.
+  int peek() {
+    if (ended_) return -1;
+    if (pos_ == fill_) {
+      long got = in_.read(buf_, sizeof buf_);
+      if (got <= 0) {
+        ended_ = true;
+        failed_ = got < 0;
+        return -1;
+      }
+      fill_ = got;
+      pos_ = 0;
+    }
+    if (buf_[pos_] == DOS_END_OF_FILE) {
+      ended_ = true;
+      return -1;
+    }
+    return buf_[pos_];
+  }
+
+  ByteSource& in_;
+  uint8_t buf_[512];
+  long fill_ = 0;
+  long pos_ = 0;
+  bool ended_ = false;
+  bool failed_ = false;
+};
+
+bool is_delimiter(uint8_t c) {
+  for (size_t i = 0; i + 1 < sizeof TOKEN_DELIMITERS; ++i)
+    if (c == static_cast<uint8_t>(TOKEN_DELIMITERS[i])) return true;
+  return false;
+}
+
+bool is_letter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool contains(const Line& line, const char* text) {
+  const int16_t n = static_cast<int16_t>(std::strlen(text));
+  for (int16_t at = 0; at + n <= line.length; ++at)
+    if (std::memcmp(line.c + at, text, n) == 0) return true;
+  return false;
+}
+
+bool is_skipped(const Line& line) {
+  if (contains(line, "HEARTH LINE")) return true;
+  if (contains(line, "====")) return true;
+  if (line.length == 0 || (line.c[0] != ' ' && line.c[0] != '-')) return true;
+  return line.length == 8;
+}
+
+struct Token {
+  const uint8_t* c = nullptr;
+  int16_t column = 0;
+  int16_t length = 0;
+
+  bool is(const char* text) const {
+    return length == static_cast<int16_t>(std::strlen(text)) && std::memcmp(c, text, length) == 0;
+  }
+};
+
+// Steps through the tokens of a line: longest runs of bytes that are not
+// delimiters.
+class Tokens {
+ public:
+  Tokens(const Line& line, int16_t from) : line_(line), pos_(from) {}
+
+  bool next(Token& t) {
+    while (pos_ < line_.length && is_delimiter(line_.c[pos_])) ++pos_;
+    if (pos_ == line_.length) return false;
+    t.c = line_.c + pos_;
+    t.column = pos_;
+    while (pos_ < line_.length && !is_delimiter(line_.c[pos_])) ++pos_;
+    t.length = static_cast<int16_t>(pos_ - t.column);
+    return true;
+  }
+
+ private:
+  const Line& line_;
+  int16_t pos_;
+};
+
+// Stores bytes into a text field, cut to what the field holds; the text ends
+// at its first NUL like any other terminated text.
+void store_text(char* field, int size, const uint8_t* c, int length) {
+  int n = 0;
+  while (n < length && n < size - 1 && c[n] != 0) {
+    field[n] = static_cast<char>(c[n]);
+    ++n;
+  }
+  field[n] = '\0';
+}
+
+// The number a generation token begins with after its leading spaces; 0 when
+// no digit follows them.
+int generation_number(const Token& t) {
+  int16_t i = 0;
+  while (i < t.length && t.c[i] == ' ') ++i;
+  int value = 0;
+  for (; i < t.length && t.c[i] >= '0' && t.c[i] <= '9'; ++i) {
+    value = value * 10 + (t.c[i] - '0');
+    if (value > GENERATION_CAP) value = GENERATION_CAP;
+  }
+  return value;
+}
+
+struct ReaderState {
+  int16_t stored = 0;
+  int16_t latest_in_generation[GENERATIONS] = {};
+  int16_t generation_column[GENERATIONS] = {NO_COLUMN, NO_COLUMN, NO_COLUMN, NO_COLUMN,
+                                            NO_COLUMN, NO_COLUMN, NO_COLUMN};
+  int16_t last_marker_column = NO_COLUMN;
+};
+
+// A spouse line stands in the column of its partner's generation number; a
+// first spouse follows the partner directly, a later one follows the
+// descendants of the earlier marriage.
+int16_t spouse_generation(const ReaderState& s, const PersonTable& table, int16_t column) {
+  const int16_t g = s.stored == 0 ? 0 : table.person[s.stored - 1].generation;
+  if (column == s.last_marker_column) return g;
+  if (g == 0) return 0;
+  for (int16_t h = g; h >= 1; --h)
+    if (s.generation_column[h] == column) return h;
+  return 1;
+}
+
+// Field 1 of a generation line. False when the line is to be dropped.
+bool take_marker(ReaderState& s, const PersonTable& table, const Token& t, Person& p) {
+  if (t.is("  sp")) {
+    p.is_spouse = SPOUSE_FLAG;
+    p.generation = spouse_generation(s, table, t.column);
+    s.last_marker_column = t.column;
+    return true;
+  }
+  const int g = generation_number(t);
+  if (g >= 1 && g < GENERATIONS) s.generation_column[g] = t.column;
+  s.last_marker_column = t.column;
+  if (g >= GENERATIONS) return false;
+  p.generation = static_cast<int16_t>(g);
+  return true;
+}
+
+void take_field(int field, const Token& t, Person& p) {
+  switch (field) {
+    case 2:
+      store_text(p.surname, SURNAME_SIZE, t.c, t.length);
+      break;
+    case 3:
+      if (t.length > 1) store_text(p.given_names, GIVEN_NAMES_SIZE, t.c + 1, t.length - 1);
+      break;
+    case 5:
+      if (t.length > 2) store_text(p.events, EVENTS_SIZE, t.c + 1, t.length - 1);
+      break;
+    default:
+      break;  // the number and anything after the events are not kept
+  }
+}
+
+// Turns one line that passed the skip tests into `p`. False when the line is
+// dropped.
+bool parse_person(ReaderState& s, const PersonTable& table, const Line& line, Person& p) {
+  int16_t first = 0;
+  while (first < line.length && line.c[first] == ' ') ++first;
+
+  // A root line begins with a letter; its first token is the surname, or
+  // the spouse marker with the surname in the token after it.
+  const bool root = first < line.length && is_letter(line.c[first]);
+  Tokens tokens(line, root ? first : 0);
+  Token t;
+  int field = 0;
+  // On a generation line the first token is the lead-in (indentation and
+  // whatever precedes the marker) and is not used.
+  tokens.next(t);
+  if (root) {
+    if (t.is("sp")) {
+      p.is_spouse = SPOUSE_FLAG;
+      if (tokens.next(t)) take_field(2, t, p);
+    } else {
+      take_field(2, t, p);
+    }
+    field = 2;
+  }
+
+  while (tokens.next(t)) {
+    if (t.is("  ")) continue;
+    ++field;
+    if (field == 1) {
+      if (!take_marker(s, table, t, p)) return false;
+    } else {
+      take_field(field, t, p);
+    }
+  }
+  return true;
+}
+
+void store_person(ReaderState& s, PersonTable& table, Person& p) {
+  if (s.stored == MAX_PEOPLE) fatal_error(1);
+  const int16_t i = s.stored++;
+  if (!is_spouse_record(p)) {
+    const int16_t g = p.generation;
+    s.latest_in_generation[g] = i;
+    p.parent = g == 0 ? EMPTY : s.latest_in_generation[g - 1];
+  }
+  table.person[i] = p;
+  table.last_person = i;  // kept current so the table is whole at every step
+}
+
+}  // namespace
+
+void read_report(ByteSource& in, PersonTable& table) {
+  clear_person_table(table);
+  LineReader reader(in);
+  ReaderState state;
+  Line line;
+  while (reader.next(line)) {
+    if (is_skipped(line)) continue;
+    Person p;
+    if (parse_person(state, table, line, p)) store_person(state, table, p);
+  }
+}
 
 }  // namespace kin
