@@ -1,12 +1,80 @@
 #include "layout/slot_table.h"
 
+#include "app/fatal_error.h"
+#include "layout/connectors.h"
+#include "layout/family.h"
+#include "platform/platform.h"
+
 namespace kin {
 
-// STUBS: to be written.
-void clear_slot_table(SlotTable& s) { s = SlotTable{}; }
+namespace {
+
+constexpr int16_t ROOT = 0;
+
+// Internal error: a place outside the slot table.
+constexpr int BAD_SLOT = 5;
+
+void check_place(int16_t generation, int16_t slot) {
+  if (generation < 0 || generation >= GENERATIONS || slot < 0 || slot >= MAX_PEOPLE)
+    fatal_error(BAD_SLOT);
+}
+
+// Places p in the column of its own generation, in a new unit.
+void place_leaf(const PersonTable& t, SlotTable& s, int16_t p, int16_t& units) {
+  place_person(s, p, t.person[p].generation, units);
+  ++units;
+}
+
+}  // namespace
+
+void clear_slot_table(SlotTable& s) {
+  for (auto& column : s.slot)
+    for (Slot& slot : column) slot = Slot{EMPTY, EMPTY};
+  s.last_unit = -1;
+}
+
 void place_person(SlotTable& s, int16_t person, int16_t generation, int16_t slot) {
+  check_place(generation, slot);
   s.slot[generation][slot].person = person;
 }
-void assign_slots(const PersonTable&, SlotTable& s) { s.last_unit = -1; }
+
+// A depth-first walk that hands out the units to the leaves in report order
+// and places each parent on the way back up, once all its children stand.
+void assign_slots(const PersonTable& t, SlotTable& s) {
+  int16_t units = 0;
+  if (t.last_person >= ROOT) {
+    int16_t c = first_leaf(t, ROOT);
+    if (c == NO_PERSON) {
+      // The root has no children: it stands alone in the chart's one unit.
+      place_person(s, ROOT, 0, 0);
+      units = 1;
+      c = ROOT;
+    } else {
+      place_leaf(t, s, c, units);
+    }
+    while (c != ROOT) {
+      const int16_t sibling = next_sibling(t, c);
+      if (sibling != NO_PERSON) {
+        const int16_t leaf = first_leaf(t, sibling);
+        c = leaf == NO_PERSON ? sibling : leaf;
+        place_leaf(t, s, c, units);
+        continue;
+      }
+      // c is the last child: its parent goes midway between its first
+      // child's row and the last unit handed out, or beside an only child.
+      const int16_t p = parent_of(t, c);
+      const int16_t first = first_child(t, p);
+      const int16_t row = first == c ? slot_of(s, c)
+                                     : static_cast<int16_t>((units - 1 + slot_of(s, first)) / 2);
+      const int16_t children_column = t.person[c].generation;
+      place_person(s, p, static_cast<int16_t>(children_column - 1), row);
+      check_place(children_column, row);
+      s.slot[children_column][row].kind = JOIN_MIDDLE;
+      c = p;
+    }
+  }
+  s.last_unit = static_cast<int16_t>(units - 1);
+  say("Press any key to abort printing\n");
+}
 
 }  // namespace kin

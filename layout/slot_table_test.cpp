@@ -1,0 +1,116 @@
+// The slot table, the walk that fills it and the connector kinds, on small
+// hand-made tables.
+#include "layout/slot_table.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "layout/connectors.h"
+#include "layout/layout_testing.h"
+#include "testing/fake_platform.h"
+
+namespace kin {
+namespace {
+
+using testing::exit_code_of;
+using testing::FakePlatform;
+using testing::render;
+
+void add(PersonTable& t, const char* name, int16_t generation, int16_t parent, bool spouse = false) {
+  Person& p = t.person[++t.last_person];
+  p.generation = generation;
+  p.parent = parent;
+  p.is_spouse = spouse ? SPOUSE_FLAG : 0;
+  std::strcpy(p.surname, name);
+}
+
+// R and its spouse S; children A, B and C; B's only child B1.
+std::unique_ptr<PersonTable> three_children() {
+  auto t = std::make_unique<PersonTable>();
+  add(*t, "R", 0, EMPTY);
+  add(*t, "S", 0, 0, true);
+  add(*t, "A", 1, 0);
+  add(*t, "B", 1, 0);
+  add(*t, "B1", 2, 3);
+  add(*t, "C", 1, 0);
+  return t;
+}
+
+TEST(AssignSlots, ThreeChildrenOneWithAnOnlyChild) {
+  FakePlatform fake;
+  auto t = three_children();
+  auto s = std::make_unique<SlotTable>();
+  clear_slot_table(*s);
+  assign_slots(*t, *s);
+  EXPECT_EQ(s->last_unit, 2);
+  EXPECT_EQ(fake.console.output, "Press any key to abort printing\n");
+  // The walk marks the parents' rows in the children's columns.
+  EXPECT_EQ(render(*t, *s), "0.1=R/- 1.0=A/- 1.1=B/JM 1.2=C/- 2.1=B1/JM");
+
+  classify_connectors(*t, *s);
+  const std::string classified = "0.1=R/- 1.0=A/LS 1.1=B/JM 1.2=C/LE 2.1=B1/OC";
+  EXPECT_EQ(render(*t, *s), classified);
+  extend_connectors(*s);
+  EXPECT_EQ(render(*t, *s), classified);
+}
+
+TEST(AssignSlots, RootWithoutChildrenStandsAloneInOneUnit) {
+  FakePlatform fake;
+  auto t = std::make_unique<PersonTable>();
+  add(*t, "R", 0, EMPTY);
+  add(*t, "S", 0, 0, true);
+  auto s = std::make_unique<SlotTable>();
+  clear_slot_table(*s);
+  assign_slots(*t, *s);
+  classify_connectors(*t, *s);
+  extend_connectors(*s);
+  EXPECT_EQ(s->last_unit, 0);
+  EXPECT_EQ(render(*t, *s), "0.0=R/-");
+  EXPECT_EQ(fake.console.output, "Press any key to abort printing\n");
+}
+
+TEST(AssignSlots, EmptyTableGivesNoUnitsAndPlacesNobody) {
+  FakePlatform fake;
+  PersonTable t;
+  auto s = std::make_unique<SlotTable>();
+  clear_slot_table(*s);
+  assign_slots(t, *s);
+  EXPECT_EQ(s->last_unit, -1);
+  EXPECT_EQ(render(t, *s), "");
+}
+
+TEST(PlacePerson, WritesOnlyThePersonField) {
+  auto s = std::make_unique<SlotTable>();
+  clear_slot_table(*s);
+  s->slot[3][299].kind = PASS_THROUGH;
+  place_person(*s, 7, 3, 299);
+  place_person(*s, 8, 0, 0);
+  EXPECT_EQ(s->slot[3][299].person, 7);
+  EXPECT_EQ(s->slot[3][299].kind, PASS_THROUGH);
+  EXPECT_EQ(s->slot[0][0].person, 8);
+  EXPECT_EQ(s->slot[0][0].kind, EMPTY);
+}
+
+TEST(PlacePerson, PlaceOutsideTheTableIsInternalError5) {
+  struct Case {
+    int16_t generation;
+    int16_t slot;
+  };
+  // Slots outside 0..299, and columns outside 0..6, which would be as far
+  // outside the table.
+  for (Case c : {Case{1, -1}, Case{1, 300}, Case{1, 32767}, Case{-1, 0}, Case{7, 0}}) {
+    SCOPED_TRACE(::testing::Message() << c.generation << "." << c.slot);
+    FakePlatform fake;
+    auto s = std::make_unique<SlotTable>();
+    clear_slot_table(*s);
+    const auto before = std::make_unique<SlotTable>(*s);
+    EXPECT_EQ(exit_code_of([&] { place_person(*s, 2, c.generation, c.slot); }), 105);
+    EXPECT_EQ(fake.console.output, "Sorry, I can't continue. Internal error 5\n");
+    EXPECT_EQ(std::memcmp(s.get(), before.get(), sizeof(SlotTable)), 0);
+  }
+}
+
+}  // namespace
+}  // namespace kin
