@@ -1,1 +1,55 @@
-#include "platform/posix/posix.h"
+// Opening the report the user names.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/posix/posix_layer.h"
+
+namespace kin::posix {
+
+namespace {
+
+class FdSource : public ByteSource {
+ public:
+  int fd = -1;
+  long read(uint8_t* buf, size_t n) override {
+    for (;;) {
+      ssize_t r = ::read(fd, buf, n);
+      if (r >= 0) return static_cast<long>(r);
+      if (errno != EINTR) return -1;
+    }
+  }
+};
+
+// Reports stay open until the program ends.
+FdSource g_sources[PosixFiles::kMaxOpen];
+int g_open_count = 0;
+
+}  // namespace
+
+OpenResult PosixFiles::open_report(const char* name, ByteSource** out) {
+  struct stat st;
+  if (::stat(name, &st) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? OpenResult::kNotFound : OpenResult::kCannotOpen;
+  }
+  if (S_ISDIR(st.st_mode) || g_open_count == kMaxOpen) return OpenResult::kCannotOpen;
+  // A FIFO or device is read like a file; opening a FIFO waits for its writer.
+  int fd;
+  do {
+    fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return OpenResult::kCannotOpen;
+  // The name may have become a directory since the stat.
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return OpenResult::kCannotOpen;
+  }
+  FdSource& source = g_sources[g_open_count++];
+  source.fd = fd;
+  *out = &source;
+  return OpenResult::kOpened;
+}
+
+}  // namespace kin::posix

@@ -1,28 +1,29 @@
-#include "platform/posix/posix.h"
-
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+// Ending the program, the system's texts, and installing the POSIX layer.
 #include <unistd.h>
 
+#include <cstring>
+
+#include "platform/posix/posix.h"
+#include "platform/posix/posix_layer.h"
+
 namespace kin::posix {
-// STUB: minimal pieces until the real layer lands.
+
+// The driver has flushed the printer and restored the terminal, and console
+// output is never buffered, so nothing is left for exit handlers to do.
+void PosixProcess::exit(int code) { ::_exit(code); }
+
+const char* PosixProcess::reason(int err) { return std::strerror(err); }
+
 namespace {
-struct StubConsole : Console {
-  void write(const char* t, size_t n) override { (void)!::write(1, t, n); }
-  bool read_line(char*, size_t, size_t* len, bool* c) override { *len = 0; *c = true; return false; }
-  void enter_key_mode() override {}
-  void leave_key_mode() override {}
-  bool key_waiting() override { return false; }
-  int read_key() override { return -1; }
-};
-struct StubProcess : Process {
-  [[noreturn]] void exit(int code) override { std::_Exit(code); }
-  const char* reason(int err) override { return std::strerror(err); }
-};
-StubConsole g_console;
-StubProcess g_process;
+PosixConsole g_console(STDIN_FILENO, STDOUT_FILENO);
+PosixFiles g_files;
+PosixPrinter g_printer;
+PosixProcess g_process;
 }  // namespace
-void install() { set_platform(Platform{&g_console, nullptr, nullptr, &g_process}); }
+
+void install() {
+  set_platform(Platform{&g_console, &g_files, &g_printer, &g_process});
+  install_signal_handlers();
+}
+
 }  // namespace kin::posix

@@ -1,0 +1,82 @@
+// The pieces of the POSIX layer, visible so that they can be tested on their
+// own file descriptors. The program uses one instance of each, made by
+// install().
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace kin::posix {
+
+// Console over an input and an output file descriptor. One input buffer
+// serves the reply line and the keys, so bytes after the reply's line end
+// become the first keys of the print run.
+class PosixConsole : public Console {
+ public:
+  static constexpr size_t kInputSize = 4096;
+  // How long the bytes after an ESC may take to arrive and still count as a
+  // terminal escape sequence.
+  static constexpr int kEscapeWaitMs = 50;
+
+  PosixConsole(int in_fd, int out_fd);
+
+  void write(const char* text, size_t n) override;
+  bool read_line(char* buf, size_t cap, size_t* len, bool* complete) override;
+  void enter_key_mode() override;
+  void leave_key_mode() override;
+  bool key_waiting() override;
+  int read_key() override;
+
+ private:
+  // The byte at offset k from the head of the buffer, reading (and waiting,
+  // up to wait_ms, or without limit when negative) as needed; -1 when
+  // standard input ended or nothing came in time.
+  int peek(size_t k, int wait_ms = -1);
+  void consume(size_t k) { head_ += k; }
+  // Reads once into the free space. wait_ms < 0 waits without limit.
+  // Returns false when nothing was added.
+  bool fill(int wait_ms);
+  int read_escape();
+
+  int in_fd_;
+  int out_fd_;
+  bool tty_;
+  bool ended_ = false;      // end of input (or a read error) seen: sticky
+  bool in_line_ = false;    // read_line has returned a piece of an unfinished line
+  int pending_key_ = -1;    // second code of a function or cursor key
+  uint8_t input_[kInputSize];
+  size_t head_ = 0;
+  size_t tail_ = 0;
+};
+
+class PosixFiles : public Files {
+ public:
+  // Reports opened at the same time; the program opens one.
+  static constexpr int kMaxOpen = 8;
+  OpenResult open_report(const char* name, ByteSource** out) override;
+};
+
+class PosixPrinter : public PrinterPort {
+ public:
+  static constexpr const char* kDefaultName = "kinprint.prn";
+  int open(const char** name) override;
+  int write(const uint8_t* data, size_t n) override;
+  int close() override;
+
+ private:
+  int fd_ = -1;
+};
+
+class PosixProcess : public Process {
+ public:
+  [[noreturn]] void exit(int code) override;
+  const char* reason(int err) override;
+};
+
+// Installs the handlers of SIGINT, SIGTERM, SIGHUP and SIGTSTP, and ignores
+// SIGPIPE. Signals ignored when the program started stay ignored.
+void install_signal_handlers();
+
+}  // namespace kin::posix
