@@ -1,0 +1,353 @@
+#include "preview/cli.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "preview/paper.h"
+#include "preview/pdf_out.h"
+#include "preview/png_out.h"
+#include "preview/render.h"
+#include "preview/stream.h"
+
+#ifndef KINPRINT_VERSION
+#define KINPRINT_VERSION "1.0"
+#endif
+
+namespace kin::preview {
+
+namespace {
+
+constexpr const char* PROGRAM = "kinprint-preview";
+constexpr double DPI_MIN = 10;
+constexpr double DPI_MAX = 1200;
+constexpr double PNG_DPI = 150;  // readable text on a screen
+constexpr double PDF_DPI = 300;  // a printer's resolution
+constexpr double PAPER_MIN = 8.25;  // room for the print line beyond the margin
+constexpr double PAPER_MAX = 15.0;  // the widest carriage
+constexpr size_t READ_CHUNK = size_t{1} << 20;
+
+// The output file once this run has created it, to be removed if the run fails.
+const char* created_output = nullptr;
+
+constexpr const char* USAGE =
+    "Usage: kinprint-preview [options] STREAM [OUTPUT]\n"
+    "Plays the printer for a stream that kinprint-ibm or kinprint-lq wrote: checks it\n"
+    "and renders the paper as PNG or PDF. STREAM - reads standard input; OUTPUT -\n"
+    "writes to standard output; without OUTPUT the stream is only checked.\n"
+    "\n"
+    "  --family ibm|lq       the printer family (found from the stream by default)\n"
+    "  --format png|pdf      the output format (found from OUTPUT's extension by default)\n"
+    "  --dpi N               resolution, 10 to 1200 (PNG 150, PDF 300)\n"
+    "  --crisp               one square per dot position instead of round dots\n"
+    "  --as-printed          the printer's orientation instead of the upright view\n"
+    "  --paper-width INCHES  width of the fanfold paper, 8.25 to 15 (8.5)\n"
+    "  --stats               print what the stream holds\n"
+    "  --help                show this help\n"
+    "  --version             show the version\n"
+    "\n"
+    "Exit codes: 0 done, 1 wrong usage, 2 a file cannot be read or written,\n"
+    "3 the stream is invalid, 4 the picture cannot be made.\n";
+
+enum class Format { kNone, kPng, kPdf };
+
+struct Options {
+  const char* stream = nullptr;
+  const char* output = nullptr;
+  Family family = Family::kUnknown;
+  Format format = Format::kNone;
+  double dpi = 0;  // 0: the format's default
+  bool crisp = false;
+  bool upright = true;
+  bool stats = false;
+  double paper_inches = DEFAULT_PAPER_INCHES;
+};
+
+int usage_error(const char* fmt, const char* arg) {
+  std::fprintf(stderr, "%s: ", PROGRAM);
+  std::fprintf(stderr, fmt, arg);
+  std::fprintf(stderr, "\nTry 'kinprint-preview --help'.\n");
+  return EXIT_USAGE;
+}
+
+bool parse_number(const char* text, double lo, double hi, double* out) {
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(text, &end);
+  if (end == text || *end != '\0' || errno != 0 || !std::isfinite(v) || v < lo || v > hi) return false;
+  *out = v;
+  return true;
+}
+
+bool ends_with(const char* s, const char* suffix) {
+  const size_t n = std::strlen(s);
+  const size_t m = std::strlen(suffix);
+  return n >= m && strcasecmp(s + n - m, suffix) == 0;
+}
+
+// Parses the command line; returns -1 to go on, else the exit code.
+int parse(int argc, char** argv, Options* o) {
+  bool only_files = false;
+  int files = 0;
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (!only_files && a[0] == '-' && a[1] == '-') {
+      if (a[2] == '\0') {
+        only_files = true;
+        continue;
+      }
+      const char* name = a + 2;
+      const char* value = nullptr;
+      char key[32];
+      const char* eq = std::strchr(name, '=');
+      if (eq != nullptr) {
+        const size_t n = static_cast<size_t>(eq - name);
+        if (n >= sizeof key) return usage_error("unknown option '%s'", a);
+        std::memcpy(key, name, n);
+        key[n] = '\0';
+        name = key;
+        value = eq + 1;
+      }
+      auto takes_value = [&]() -> const char* {
+        if (value != nullptr) return value;
+        if (i + 1 < argc) return argv[++i];
+        return nullptr;
+      };
+      auto is = [&](const char* k) { return std::strcmp(name, k) == 0; };
+      if (is("help") || is("version")) {
+        if (value != nullptr) return usage_error("option '%s' takes no value", a);
+        if (is("help")) {
+          std::fputs(USAGE, stdout);
+        } else {
+          std::printf("kinprint-preview %s\n", KINPRINT_VERSION);
+        }
+        return EXIT_OK;
+      }
+      if (is("crisp") || is("as-printed") || is("stats")) {
+        if (value != nullptr) return usage_error("option '%s' takes no value", a);
+        if (is("crisp")) o->crisp = true;
+        if (is("as-printed")) o->upright = false;
+        if (is("stats")) o->stats = true;
+        continue;
+      }
+      if (is("family") || is("format") || is("dpi") || is("paper-width")) {
+        const char* v = takes_value();
+        if (v == nullptr) return usage_error("option '%s' needs a value", a);
+        if (is("family")) {
+          if (std::strcmp(v, "ibm") == 0) {
+            o->family = Family::kIbm8;
+          } else if (std::strcmp(v, "lq") == 0) {
+            o->family = Family::kLq24;
+          } else {
+            return usage_error("--family is ibm or lq, not '%s'", v);
+          }
+        } else if (is("format")) {
+          if (std::strcmp(v, "png") == 0) {
+            o->format = Format::kPng;
+          } else if (std::strcmp(v, "pdf") == 0) {
+            o->format = Format::kPdf;
+          } else {
+            return usage_error("--format is png or pdf, not '%s'", v);
+          }
+        } else if (is("dpi")) {
+          if (!parse_number(v, DPI_MIN, DPI_MAX, &o->dpi)) {
+            return usage_error("--dpi is a number from 10 to 1200, not '%s'", v);
+          }
+        } else if (!parse_number(v, PAPER_MIN, PAPER_MAX, &o->paper_inches)) {
+          return usage_error("--paper-width is a number of inches from 8.25 to 15, not '%s'", v);
+        }
+        continue;
+      }
+      return usage_error("unknown option '%s'", a);
+    }
+    if (!only_files && a[0] == '-' && a[1] != '\0') return usage_error("unknown option '%s'", a);
+    if (files == 0) {
+      o->stream = a;
+    } else if (files == 1) {
+      o->output = a;
+    } else {
+      return usage_error("one stream and at most one output, not also '%s'", a);
+    }
+    ++files;
+  }
+  if (o->stream == nullptr) return usage_error("%s", "no STREAM given");
+  if (o->output != nullptr && o->format == Format::kNone) {
+    if (ends_with(o->output, ".png") || std::strcmp(o->output, "-") == 0) {
+      o->format = Format::kPng;
+    } else if (ends_with(o->output, ".pdf")) {
+      o->format = Format::kPdf;
+    } else {
+      return usage_error("cannot tell the format of '%s': give --format png or pdf", o->output);
+    }
+  }
+  if (o->output == nullptr && o->format != Format::kNone) {
+    return usage_error("%s", "--format needs an OUTPUT");
+  }
+  return -1;
+}
+
+// The end of every run that read a stream: one line on standard error.
+void summary(const StreamStats& s, bool valid, const char* written) {
+  const FamilyGeometry& g = geometry(s.family);
+  const int64_t rows = valid ? s.chart_rows : s.position;
+  char units[48];
+  if (rows % g.unit_rows == 0) {
+    const long long n = rows / g.unit_rows;
+    std::snprintf(units, sizeof units, "%lld unit%s", n, n == 1 ? "" : "s");
+  } else {
+    std::snprintf(units, sizeof units, "%.2f units", static_cast<double>(rows) / g.unit_rows);
+  }
+  std::fprintf(stderr, "%s: %s%s, %s, %.2f inches of paper, %s, wrote %s\n", PROGRAM,
+               family_name(s.family), s.family == Family::kUnknown ? " family" : "", units,
+               static_cast<double>(s.paper_rows()) / g.rows_per_inch,
+               valid ? ending_name(s.ending) : "invalid", written);
+}
+
+void print_stats(const StreamStats& s) {
+  const FamilyGeometry& g = geometry(s.family);
+  std::printf("family: %s (%s)\n", family_name(s.family),
+              s.family == Family::kLq24 ? "24-pin, ESC * 33 bit images at 1/180 inch"
+                                        : "8-pin, ESC L bit images at 1/216 inch");
+  std::printf("commands:\n");
+  for (int c = 0; c < static_cast<int>(Command::kCount); ++c) {
+    std::printf("  %-16s %llu\n", command_name(static_cast<Command>(c)),
+                static_cast<unsigned long long>(s.commands[c]));
+  }
+  std::printf("bit-image columns: %llu\n", static_cast<unsigned long long>(s.image_columns));
+  std::printf("lines fed: %llu\n",
+              static_cast<unsigned long long>(s.commands[static_cast<int>(Command::kLineFeed)]));
+  const int64_t sheet = int64_t{SHEET_INCHES} * g.rows_per_inch;
+  const long long sheets = (s.paper_rows() + sheet - 1) / sheet;
+  std::printf("paper: %.2f inches (%lld sheet%s of %d inches)\n",
+              static_cast<double>(s.paper_rows()) / g.rows_per_inch, sheets, sheets == 1 ? "" : "s",
+              SHEET_INCHES);
+  if (s.chart_rows % g.unit_rows == 0) {
+    std::printf("units: %lld\n", static_cast<long long>(s.chart_rows / g.unit_rows));
+  } else {
+    std::printf("units: %.2f\n", static_cast<double>(s.chart_rows) / g.unit_rows);
+  }
+  std::printf("end: %s\n", s.ending == Ending::kFinished    ? "finished (ESC 2, FF)"
+                           : s.ending == Ending::kCancelled ? "cancelled"
+                                                            : "unfinished (no finish bytes)");
+}
+
+// Reads the whole stream through the reader; returns -1 or an exit code.
+int read_stream(const Options& o, StreamReader& reader) {
+  std::FILE* in = std::strcmp(o.stream, "-") == 0 ? stdin : std::fopen(o.stream, "rb");
+  if (in == nullptr) {
+    std::fprintf(stderr, "%s: cannot read %s: %s\n", PROGRAM, o.stream, std::strerror(errno));
+    return EXIT_FILE;
+  }
+  auto buffer = std::make_unique<uint8_t[]>(READ_CHUNK);
+  bool ok = true;
+  for (;;) {
+    const size_t n = std::fread(buffer.get(), 1, READ_CHUNK, in);
+    if (n > 0 && !reader.feed(buffer.get(), n)) {
+      ok = false;
+      break;
+    }
+    if (n < READ_CHUNK) break;
+  }
+  const bool read_failed = std::ferror(in) != 0;
+  const int err = errno;
+  if (in != stdin) std::fclose(in);
+  if (read_failed) {
+    std::fprintf(stderr, "%s: cannot read %s: %s\n", PROGRAM, o.stream, std::strerror(err));
+    return EXIT_FILE;
+  }
+  if (ok) ok = reader.finish();
+  if (!ok) {
+    std::fprintf(stderr, "%s: %s: offset %llu: %s\n", PROGRAM, std::strcmp(o.stream, "-") == 0 ? "standard input" : o.stream,
+                 static_cast<unsigned long long>(reader.error().offset), reader.error().message);
+    return EXIT_INVALID;
+  }
+  return -1;
+}
+
+int write_output(const Options& o, const Paper& paper, const StreamStats& stats) {
+  const bool to_stdout = std::strcmp(o.output, "-") == 0;
+  std::FILE* out = to_stdout ? stdout : std::fopen(o.output, "wb");
+  if (out == nullptr) {
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", PROGRAM, o.output, std::strerror(errno));
+    return EXIT_FILE;
+  }
+  if (!to_stdout) created_output = o.output;
+  char error[256] = {};
+  bool ok;
+  if (o.format == Format::kPng) {
+    RenderSpec rs;
+    rs.family = stats.family;
+    rs.dpi = o.dpi > 0 ? o.dpi : PNG_DPI;
+    rs.crisp = o.crisp;
+    rs.upright = o.upright;
+    rs.first_row = 0;
+    rs.end_row = stats.paper_rows();
+    const Renderer r(paper, rs);
+    ok = write_png(r, out, error, sizeof error);
+  } else {
+    PdfSpec ps;
+    ps.dpi = o.dpi > 0 ? o.dpi : PDF_DPI;
+    ps.crisp = o.crisp;
+    ps.upright = o.upright;
+    ok = write_pdf(paper, stats, ps, out, error, sizeof error);
+  }
+  int code = EXIT_OK;
+  if (!ok) code = EXIT_RENDER;
+  // A short write shows only at the flush or the close.
+  const bool write_failed = std::fflush(out) != 0 || std::ferror(out) != 0;
+  const int err = errno;
+  const bool close_failed = !to_stdout && std::fclose(out) != 0;
+  if (ok && (write_failed || close_failed)) {
+    std::snprintf(error, sizeof error, "cannot write %s: %s", o.output,
+                  std::strerror(write_failed ? err : errno));
+    code = EXIT_FILE;
+  }
+  if (code != EXIT_OK) {
+    std::fprintf(stderr, "%s: %s\n", PROGRAM, error);
+    if (!to_stdout) std::remove(o.output);  // never leave half a picture behind
+  }
+  return code;
+}
+
+}  // namespace
+
+int run_preview(int argc, char** argv) {
+  Options o;
+  const int parsed = parse(argc, argv, &o);
+  if (parsed >= 0) return parsed;
+
+  const int32_t columns = static_cast<int32_t>(std::lround(o.paper_inches * COLUMNS_PER_INCH));
+  try {
+    Paper paper(columns);
+    StreamReader reader(o.family, paper.line_columns(), o.output != nullptr ? &paper : nullptr);
+    const int read = read_stream(o, reader);
+    if (read >= 0) {
+      summary(reader.stats(), false, "nothing");
+      return read;
+    }
+    const StreamStats& stats = reader.stats();
+    if (o.stats) {
+      print_stats(stats);
+      std::fflush(stdout);
+    }
+    if (o.output == nullptr) {
+      summary(stats, true, "nothing");
+      return EXIT_OK;
+    }
+    const int code = write_output(o, paper, stats);
+    summary(stats, true, code == EXIT_OK ? (std::strcmp(o.output, "-") == 0 ? "standard output" : o.output)
+                                         : "nothing");
+    return code;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "%s: out of memory\n", PROGRAM);
+    if (created_output != nullptr) std::remove(created_output);
+    return EXIT_RENDER;
+  }
+}
+
+}  // namespace kin::preview

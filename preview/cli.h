@@ -1,0 +1,15 @@
+// kinprint-preview's command line: options, the run, messages and exit codes.
+#pragma once
+
+namespace kin::preview {
+
+// Exit codes, one per kind of outcome.
+constexpr int EXIT_OK = 0;
+constexpr int EXIT_USAGE = 1;      // a wrong option or argument
+constexpr int EXIT_FILE = 2;       // a file cannot be read or written
+constexpr int EXIT_INVALID = 3;    // the stream is not one the printing programs send
+constexpr int EXIT_RENDER = 4;     // the picture cannot be made (too large, no memory)
+
+int run_preview(int argc, char** argv);
+
+}  // namespace kin::preview

@@ -1,0 +1,239 @@
+#include "preview/render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace kin::preview {
+
+namespace {
+
+// Image sizes are whole pixels; a length that is a whole number of pixels
+// must not gain one from the rounding of its product.
+int64_t pixels(double inches, double dpi) {
+  return static_cast<int64_t>(std::ceil(inches * dpi - 1e-6));
+}
+
+// Sets pixels a..b (inclusive) of one image row.
+inline void set_span(uint8_t* row, int64_t width, int64_t a, int64_t b) {
+  if (a < 0) a = 0;
+  if (b >= width) b = width - 1;
+  if (a > b) return;
+  const int64_t first = a >> 3;
+  const int64_t last = b >> 3;
+  const uint8_t head = static_cast<uint8_t>(0xFF >> (a & 7));
+  const uint8_t tail = static_cast<uint8_t>(0xFF << (7 - (b & 7)));
+  if (first == last) {
+    row[first] |= head & tail;
+    return;
+  }
+  row[first] |= head;
+  if (last > first + 1) std::memset(row + first + 1, 0xFF, static_cast<size_t>(last - first - 1));
+  row[last] |= tail;
+}
+
+// The image rows that one column of dots touches, with the half-length of
+// the dots' chord on each.
+struct Chord {
+  int64_t row;
+  double half;  // inches
+};
+constexpr int MAX_CHORDS = 64;  // enough for the highest resolution offered
+
+}  // namespace
+
+Renderer::Renderer(const Paper& paper, const RenderSpec& spec)
+    : paper_(paper), spec_(spec) {
+  const FamilyGeometry& g = geometry(spec.family);
+  rows_per_inch_ = g.rows_per_inch;
+  paper_inches_ = static_cast<double>(paper.columns()) / COLUMNS_PER_INCH;
+  const double diameter = spec.family == Family::kLq24 ? DOT_DIAMETER_LQ24 : DOT_DIAMETER_IBM8;
+  // A dot is never smaller than a pixel's reach, so that at a low resolution
+  // no dot (and no thin line) falls between the pixel centres.
+  radius_ = std::max(diameter / 2, std::sqrt(0.5) / spec.dpi);
+  const double length = static_cast<double>(spec.end_row - spec.first_row) / rows_per_inch_;
+  if (spec.upright) {
+    width_ = pixels(length, spec.dpi);
+    height_ = pixels(paper_inches_, spec.dpi);
+  } else {
+    width_ = pixels(paper_inches_, spec.dpi);
+    height_ = pixels(length, spec.dpi);
+  }
+}
+
+double Renderer::pixel_x(double x_in, double y_in) const {
+  return spec_.dpi * (spec_.upright ? y_in : x_in);
+}
+
+double Renderer::pixel_y(double x_in, double y_in) const {
+  return spec_.dpi * (spec_.upright ? paper_inches_ - x_in : y_in);
+}
+
+// Calls fn(j0, j1) for every run of dots j0..j1 of one column within rows lo..hi-1.
+template <typename Fn>
+void Renderer::for_each_run(int32_t column, int64_t lo, int64_t hi, Fn&& fn) const {
+  lo = std::max<int64_t>(lo, 0);
+  hi = std::min<int64_t>(hi, paper_.block_count() * Paper::BLOCK_ROWS);
+  int64_t open = -1;  // start of a run that goes on past the word read last
+  for (int64_t b = lo / Paper::BLOCK_ROWS; b * Paper::BLOCK_ROWS < hi; ++b) {
+    const int64_t block_start = b * Paper::BLOCK_ROWS;
+    const uint64_t* words = paper_.column_words(b, column);
+    if (words == nullptr) {
+      if (open >= 0) fn(open, block_start - 1);
+      open = -1;
+      continue;
+    }
+    for (int w = 0; w < Paper::WORDS_PER_COLUMN; ++w) {
+      const int64_t base = block_start + 64 * w;
+      if (base + 64 <= lo) continue;
+      if (base >= hi) break;
+      uint64_t x = words[w];
+      if (base < lo) x &= ~uint64_t{0} << (lo - base);
+      if (base + 64 > hi) x &= ~(~uint64_t{0} << (hi - base));
+      if (x == 0 && open < 0) continue;
+      int pos = 0;
+      while (pos < 64) {
+        if (open >= 0) {
+          const uint64_t zeros = ~x & (~uint64_t{0} << pos);
+          if (zeros == 0) break;
+          const int z = __builtin_ctzll(zeros);
+          fn(open, base + z - 1);
+          open = -1;
+          pos = z;
+        } else {
+          const uint64_t ones = x & (~uint64_t{0} << pos);
+          if (ones == 0) break;
+          const int o = __builtin_ctzll(ones);
+          open = base + o;
+          pos = o;
+        }
+      }
+    }
+  }
+  if (open >= 0) fn(open, hi - 1);
+}
+
+void Renderer::render(int64_t first, int count, uint8_t* buf) const {
+  std::memset(buf, 0, static_cast<size_t>(count) * row_bytes());
+  if (spec_.upright) {
+    render_upright(first, count, buf);
+  } else {
+    render_printed(first, count, buf);
+  }
+}
+
+// Image rows run along the paper: row V shows one line across the carriage,
+// the paper's right edge at the top.
+void Renderer::render_upright(int64_t first, int count, uint8_t* buf) const {
+  const double d = spec_.dpi;
+  const double rpi = rows_per_inch_;
+  const double w = paper_inches_;
+  const double r = radius_;
+  const double y0 = static_cast<double>(spec_.first_row) / rpi;
+  const size_t rb = row_bytes();
+  const int64_t last = first + count - 1;
+  const int64_t reach = static_cast<int64_t>(std::ceil(r * rpi)) + 1;
+  const int64_t lo = spec_.first_row - reach;
+  const int64_t hi = spec_.end_row + reach;
+
+  Chord chords[MAX_CHORDS];
+  for (int32_t i = 0; i < paper_.columns(); ++i) {
+    const double x = (i + 0.5) / COLUMNS_PER_INCH;
+    const double u = d * (w - x);  // the column's place on the image, in pixels
+    int64_t v_lo;
+    int64_t v_hi;
+    if (spec_.crisp) {
+      const double half = d * 0.5 / COLUMNS_PER_INCH;
+      v_lo = static_cast<int64_t>(std::floor(u - half));
+      v_hi = static_cast<int64_t>(std::ceil(u + half)) - 1;
+    } else {
+      v_lo = static_cast<int64_t>(std::ceil(u - d * r - 0.5));
+      v_hi = static_cast<int64_t>(std::floor(u + d * r - 0.5));
+    }
+    v_lo = std::max(v_lo, first);
+    v_hi = std::min(v_hi, last);
+    if (v_lo > v_hi) continue;
+    int n = 0;
+    for (int64_t v = v_lo; v <= v_hi && n < MAX_CHORDS; ++v) {
+      double half = 0;
+      if (!spec_.crisp) {
+        const double dx = (w - (static_cast<double>(v) + 0.5) / d) - x;
+        half = std::sqrt(std::max(0.0, r * r - dx * dx));
+      }
+      chords[n++] = {v, half};
+    }
+    for_each_run(i, lo, hi, [&](int64_t j0, int64_t j1) {
+      for (int k = 0; k < n; ++k) {
+        uint8_t* row = buf + static_cast<size_t>(chords[k].row - first) * rb;
+        if (spec_.crisp) {
+          const double a = static_cast<double>(j0) / rpi - y0;
+          const double b = static_cast<double>(j1 + 1) / rpi - y0;
+          set_span(row, width_, static_cast<int64_t>(std::floor(d * a)),
+                   static_cast<int64_t>(std::ceil(d * b)) - 1);
+          continue;
+        }
+        const double h = chords[k].half;
+        if (2 * h * rpi >= 1) {  // the dots of the run overlap: one span
+          const double a = (static_cast<double>(j0) + 0.5) / rpi - h - y0;
+          const double b = (static_cast<double>(j1) + 0.5) / rpi + h - y0;
+          set_span(row, width_, static_cast<int64_t>(std::ceil(d * a - 0.5)),
+                   static_cast<int64_t>(std::floor(d * b - 0.5)));
+          continue;
+        }
+        for (int64_t j = j0; j <= j1; ++j) {
+          const double c = (static_cast<double>(j) + 0.5) / rpi - y0;
+          set_span(row, width_, static_cast<int64_t>(std::ceil(d * (c - h) - 0.5)),
+                   static_cast<int64_t>(std::floor(d * (c + h) - 0.5)));
+        }
+      }
+    });
+  }
+}
+
+// Image rows run across the carriage, as the paper leaves the printer.
+void Renderer::render_printed(int64_t first, int count, uint8_t* buf) const {
+  const double d = spec_.dpi;
+  const double rpi = rows_per_inch_;
+  const double r = radius_;
+  const double y0 = static_cast<double>(spec_.first_row) / rpi;
+  const size_t rb = row_bytes();
+  const int64_t last = first + count - 1;
+  // Paper rows whose dots can reach the strip.
+  const double top = y0 + static_cast<double>(first) / d;
+  const double bottom = y0 + static_cast<double>(last + 1) / d;
+  const double reach = spec_.crisp ? 0.0 : r;
+  const int64_t lo = static_cast<int64_t>(std::floor((top - reach) * rpi)) - 1;
+  const int64_t hi = static_cast<int64_t>(std::ceil((bottom + reach) * rpi)) + 1;
+
+  for (int32_t i = 0; i < paper_.columns(); ++i) {
+    const double x = (i + 0.5) / COLUMNS_PER_INCH;
+    for_each_run(i, lo, hi, [&](int64_t j0, int64_t j1) {
+      for (int64_t j = j0; j <= j1; ++j) {
+        if (spec_.crisp) {
+          const int64_t ra = std::max<int64_t>(
+              first, static_cast<int64_t>(std::floor(d * (static_cast<double>(j) / rpi - y0))));
+          const int64_t rz = std::min<int64_t>(
+              last, static_cast<int64_t>(std::ceil(d * (static_cast<double>(j + 1) / rpi - y0))) - 1);
+          const int64_t ca = static_cast<int64_t>(std::floor(d * i / COLUMNS_PER_INCH));
+          const int64_t cz = static_cast<int64_t>(std::ceil(d * (i + 1) / COLUMNS_PER_INCH)) - 1;
+          for (int64_t v = ra; v <= rz; ++v) {
+            set_span(buf + static_cast<size_t>(v - first) * rb, width_, ca, cz);
+          }
+          continue;
+        }
+        const double c = (static_cast<double>(j) + 0.5) / rpi - y0;
+        const int64_t ra = std::max<int64_t>(first, static_cast<int64_t>(std::ceil(d * (c - r) - 0.5)));
+        const int64_t rz = std::min<int64_t>(last, static_cast<int64_t>(std::floor(d * (c + r) - 0.5)));
+        for (int64_t v = ra; v <= rz; ++v) {
+          const double dy = (static_cast<double>(v) + 0.5) / d - c;
+          const double h = std::sqrt(std::max(0.0, r * r - dy * dy));
+          set_span(buf + static_cast<size_t>(v - first) * rb, width_,
+                   static_cast<int64_t>(std::ceil(d * (x - h) - 0.5)),
+                   static_cast<int64_t>(std::floor(d * (x + h) - 0.5)));
+        }
+      }
+    });
+  }
+}
+
+}  // namespace kin::preview

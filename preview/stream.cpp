@@ -1,0 +1,309 @@
+#include "preview/stream.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace kin::preview {
+
+namespace {
+
+constexpr uint8_t ESC = 0x1B;
+constexpr uint8_t LF = 0x0A;
+constexpr uint8_t CR = 0x0D;
+constexpr uint8_t FF = 0x0C;
+
+constexpr FamilyGeometry IBM8 = {216, 8, 3, 1, 36, 396};
+constexpr FamilyGeometry LQ24 = {180, 24, 1, 3, 30, 330};
+
+int index_of(Family f) { return f == Family::kLq24 ? 1 : 0; }
+
+}  // namespace
+
+const FamilyGeometry& geometry(Family f) { return f == Family::kLq24 ? LQ24 : IBM8; }
+
+const char* family_name(Family f) {
+  switch (f) {
+    case Family::kIbm8: return "ibm";
+    case Family::kLq24: return "lq";
+    case Family::kUnknown: break;
+  }
+  return "unknown";
+}
+
+const char* command_name(Command c) {
+  switch (c) {
+    case Command::kReset: return "ESC @";
+    case Command::kSixthInch: return "ESC 2";
+    case Command::kSpacing: return "ESC 3 n";
+    case Command::kImage8: return "ESC L n1 n2";
+    case Command::kImage24: return "ESC * 33 n1 n2";
+    case Command::kLineFeed: return "LF";
+    case Command::kReturn: return "CR";
+    case Command::kFormFeed: return "FF";
+    case Command::kCount: break;
+  }
+  return "?";
+}
+
+const char* ending_name(Ending e) {
+  switch (e) {
+    case Ending::kFinished: return "finished";
+    case Ending::kCancelled: return "cancelled";
+    case Ending::kUnfinished: break;
+  }
+  return "unfinished";
+}
+
+StreamReader::StreamReader(Family forced, int32_t line_columns, DotSink* sink)
+    : forced_(forced), line_columns_(line_columns), sink_(sink) {}
+
+bool StreamReader::fail(uint64_t at, const char* fmt, ...) {
+  failed_ = true;
+  error_.offset = at;
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(error_.message, sizeof error_.message, fmt, args);
+  va_end(args);
+  return false;
+}
+
+bool StreamReader::command(Command c) {
+  ++stats_.commands[static_cast<int>(c)];
+  last_[0] = last_[1];
+  last_[1] = c;
+  return true;
+}
+
+bool StreamReader::set_family(Family f, uint64_t at) {
+  const char* what = f == Family::kIbm8 ? "ESC L (8-pin bit image)" : "ESC * 33 (24-pin bit image)";
+  if (forced_ != Family::kUnknown && f != forced_) {
+    return fail(at, "%s in a stream read as the %s family", what, family_name(forced_));
+  }
+  if (stats_.family == Family::kUnknown) {
+    stats_.family = f;
+    family_offset_ = at;
+    stats_.position = position_[index_of(f)];
+    return true;
+  }
+  if (f != stats_.family) {
+    return fail(at, "%s in a %s stream (its first bit image is at offset %llu): mixed families",
+                what, family_name(stats_.family), static_cast<unsigned long long>(family_offset_));
+  }
+  return true;
+}
+
+bool StreamReader::advance(bool form_feed) {
+  for (int i = 0; i < 2; ++i) {
+    before_feed_[i] = position_[i];
+    if (form_feed) {
+      const int64_t sheet = int64_t{SHEET_INCHES} * (i == 0 ? IBM8 : LQ24).rows_per_inch;
+      // Already at the top of a sheet, a form feed moves nothing.
+      position_[i] = (position_[i] + sheet - 1) / sheet * sheet;
+    } else {
+      position_[i] += spacing_[i];
+    }
+  }
+  column_ = 0;
+  const Family f = stats_.family == Family::kUnknown ? Family::kIbm8 : stats_.family;
+  stats_.position = position_[index_of(f)];
+  if (position_[0] >= MAX_ROWS) {
+    return fail(offset_, "the paper runs past %lld inches", static_cast<long long>(MAX_ROWS / 216));
+  }
+  return command(form_feed ? Command::kFormFeed : Command::kLineFeed);
+}
+
+bool StreamReader::start_image(Family f) {
+  if (!set_family(f, command_start_)) return false;
+  const int32_t count = n1_ + 256 * int32_t{n2_};
+  if (column_ + count > line_columns_) {
+    return fail(command_start_,
+                "a bit image of %d columns at column %d runs past the print line of %d columns",
+                count, column_, line_columns_);
+  }
+  command(f == Family::kIbm8 ? Command::kImage8 : Command::kImage24);
+  image_remaining_ = count;
+  partial_used_ = 0;
+  state_ = count > 0 ? State::kData : State::kIdle;
+  return true;
+}
+
+// Hands whole columns of the current bit image to the sink.
+void StreamReader::image_bytes(const uint8_t* data, size_t n) {
+  const FamilyGeometry& g = geometry(stats_.family);
+  const int bpc = g.bytes_per_column;
+  const int64_t row = stats_.position;
+
+  // The lowest fired pin tells how far down the paper the ink reaches.
+  uint8_t ored[3] = {0, 0, 0};
+  auto note_ink = [&]() {
+    for (int b = bpc - 1; b >= 0; --b) {
+      if (ored[b] == 0) continue;
+      int low_bit = 0;
+      while (((ored[b] >> low_bit) & 1) == 0) ++low_bit;
+      const int pin = 8 * b + (7 - low_bit);  // 0 is the top pin
+      const int64_t end = row + int64_t{pin} * g.pin_pitch + 1;
+      if (end > stats_.ink_end) stats_.ink_end = end;
+      return;
+    }
+  };
+
+  if (partial_used_ > 0) {
+    while (partial_used_ < bpc && n > 0) {
+      partial_[partial_used_++] = *data++;
+      --n;
+    }
+    if (partial_used_ < bpc) return;
+    for (int b = 0; b < bpc; ++b) ored[b] |= partial_[b];
+    if (sink_ != nullptr) sink_->image(stats_.family, row, column_, partial_, 1);
+    ++column_;
+    --image_remaining_;
+    ++stats_.image_columns;
+    partial_used_ = 0;
+  }
+  const int32_t whole = static_cast<int32_t>(n / static_cast<size_t>(bpc));
+  if (whole > 0) {
+    for (size_t k = 0; k < static_cast<size_t>(whole) * static_cast<size_t>(bpc); ++k) {
+      ored[k % static_cast<size_t>(bpc)] |= data[k];
+    }
+    if (sink_ != nullptr) sink_->image(stats_.family, row, column_, data, whole);
+    column_ += whole;
+    image_remaining_ -= whole;
+    stats_.image_columns += static_cast<uint64_t>(whole);
+  }
+  for (size_t k = static_cast<size_t>(whole) * static_cast<size_t>(bpc); k < n; ++k) {
+    partial_[partial_used_++] = data[k];
+  }
+  note_ink();
+}
+
+bool StreamReader::feed(const uint8_t* data, size_t n) {
+  if (failed_) return false;
+  size_t i = 0;
+  while (i < n) {
+    if (state_ == State::kData) {
+      const int bpc = geometry(stats_.family).bytes_per_column;
+      const size_t wanted = static_cast<size_t>(image_remaining_) * static_cast<size_t>(bpc) -
+                            static_cast<size_t>(partial_used_);
+      const size_t take = n - i < wanted ? n - i : wanted;
+      image_bytes(data + i, take);
+      i += take;
+      offset_ += take;
+      if (image_remaining_ == 0) state_ = State::kIdle;
+      continue;
+    }
+    const uint8_t b = data[i];
+    const uint64_t at = offset_;
+    ++i;
+    ++offset_;
+    switch (state_) {
+      case State::kIdle:
+        if (b == ESC) {
+          command_start_ = at;
+          state_ = State::kEsc;
+        } else if (b == LF) {
+          if (!advance(false)) return false;
+        } else if (b == FF) {
+          if (!advance(true)) return false;
+        } else if (b == CR) {
+          column_ = 0;
+          command(Command::kReturn);
+        } else if (b >= 0x21 && b < 0x7F) {
+          return fail(at, "unknown byte 0x%02X ('%c') where a command should start", b, b);
+        } else {
+          return fail(at, "unknown byte 0x%02X where a command should start", b);
+        }
+        break;
+      case State::kEsc:
+        if (b == '@') {
+          spacing_[0] = IBM8.sixth_inch;
+          spacing_[1] = LQ24.sixth_inch;
+          column_ = 0;
+          command(Command::kReset);
+          state_ = State::kIdle;
+        } else if (b == '2') {
+          spacing_[0] = IBM8.sixth_inch;
+          spacing_[1] = LQ24.sixth_inch;
+          command(Command::kSixthInch);
+          state_ = State::kIdle;
+        } else if (b == '3') {
+          state_ = State::kEsc3;
+        } else if (b == 'L') {
+          state_ = State::kEscL1;
+        } else if (b == '*') {
+          state_ = State::kStar;
+        } else if (b >= 0x21 && b < 0x7F) {
+          return fail(command_start_, "unknown command ESC 0x%02X ('%c')", b, b);
+        } else {
+          return fail(command_start_, "unknown command ESC 0x%02X", b);
+        }
+        break;
+      case State::kEsc3:
+        spacing_[0] = b;
+        spacing_[1] = b;
+        command(Command::kSpacing);
+        state_ = State::kIdle;
+        break;
+      case State::kEscL1:
+        n1_ = b;
+        state_ = State::kEscL2;
+        break;
+      case State::kEscL2:
+        n2_ = b;
+        if (!start_image(Family::kIbm8)) return false;
+        break;
+      case State::kStar:
+        if (b != 33) {
+          return fail(command_start_, "ESC * with bit-image mode %d (only mode 33 is known)", b);
+        }
+        state_ = State::kStarN1;
+        break;
+      case State::kStarN1:
+        n1_ = b;
+        state_ = State::kStarN2;
+        break;
+      case State::kStarN2:
+        n2_ = b;
+        if (!start_image(Family::kLq24)) return false;
+        break;
+      case State::kData:
+        break;
+    }
+  }
+  return true;
+}
+
+bool StreamReader::finish() {
+  if (failed_) return false;
+  switch (state_) {
+    case State::kIdle:
+      break;
+    case State::kData: {
+      const int bpc = geometry(stats_.family).bytes_per_column;
+      return fail(offset_,
+                  "the stream ends inside the bit image that starts at offset %llu: %lld of its "
+                  "bytes are missing",
+                  static_cast<unsigned long long>(command_start_),
+                  static_cast<long long>(int64_t{image_remaining_} * bpc - partial_used_));
+    }
+    default:
+      return fail(offset_, "the stream ends inside the command that starts at offset %llu",
+                  static_cast<unsigned long long>(command_start_));
+  }
+  if (offset_ == 0) return fail(0, "the stream is empty");
+  if (stats_.family == Family::kUnknown) return fail(offset_, "the stream holds no bit image");
+
+  const int f = index_of(stats_.family);
+  const Command a = last_[0];
+  const Command b = last_[1];
+  if (a == Command::kSixthInch && b == Command::kFormFeed) {
+    stats_.ending = Ending::kFinished;
+  } else if (b == Command::kLineFeed &&
+             ((stats_.family == Family::kIbm8 && a == Command::kReset) ||
+              (stats_.family == Family::kLq24 && a == Command::kSixthInch))) {
+    stats_.ending = Ending::kCancelled;
+  }
+  stats_.chart_rows = stats_.ending == Ending::kUnfinished ? position_[f] : before_feed_[f];
+  return true;
+}
+
+}  // namespace kin::preview

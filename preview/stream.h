@@ -1,0 +1,138 @@
+// The printer-stream interpreter of kinprint-preview: it plays the printer
+// over bytes in memory, checks that every byte belongs to a command the two
+// printing programs send, and hands every fired column of pins to a sink.
+// It reads no file itself, so it can be fed in pieces of any size.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kin::preview {
+
+enum class Family : uint8_t { kUnknown, kIbm8, kLq24 };
+
+// How the paper is measured down the page and how a bit image fires.
+struct FamilyGeometry {
+  int rows_per_inch;     // native step down the paper: 216 or 180 per inch
+  int pins;              // 8 or 24
+  int pin_pitch;         // rows between neighbouring pins: 3 or 1
+  int bytes_per_column;  // 1 or 3
+  int sixth_inch;        // ESC 2 spacing in rows: 36 or 30
+  int unit_rows;         // one unit of the chart (11/6 inch): 396 or 330
+};
+
+const FamilyGeometry& geometry(Family f);
+// "ibm" or "lq" ("unknown" before the family is known).
+const char* family_name(Family f);
+
+constexpr int COLUMNS_PER_INCH = 120;  // ESC L and ESC * 33: 120 dots per inch
+constexpr int SHEET_INCHES = 11;       // a sheet of the fanfold paper
+
+enum class Command : uint8_t {
+  kReset,       // ESC @
+  kSixthInch,   // ESC 2
+  kSpacing,     // ESC 3 n
+  kImage8,      // ESC L n1 n2 data
+  kImage24,     // ESC * 33 n1 n2 data
+  kLineFeed,    // LF
+  kReturn,      // CR
+  kFormFeed,    // FF
+  kCount
+};
+const char* command_name(Command c);
+
+enum class Ending : uint8_t {
+  kUnfinished,  // neither the finish bytes nor a cancel at the end
+  kFinished,    // ESC 2 FF
+  kCancelled,   // ESC @ LF (8-pin) or ESC 2 LF (24-pin)
+};
+const char* ending_name(Ending e);
+
+struct StreamStats {
+  Family family = Family::kUnknown;
+  uint64_t commands[static_cast<int>(Command::kCount)] = {};
+  uint64_t image_columns = 0;  // bit-image columns received
+  int64_t position = 0;        // head's top pin, in rows from the top of the first sheet
+  int64_t chart_rows = 0;      // paper fed before the closing bytes (finish or cancel)
+  int64_t ink_end = 0;         // one past the lowest row that holds a dot
+  Ending ending = Ending::kUnfinished;
+
+  int64_t paper_rows() const { return position > ink_end ? position : ink_end; }
+};
+
+// Receives the fired pins. `data` holds `count` columns of the family's
+// bytes per column, the first landing at `column` (1/120 inch from the left
+// end of the print line) with the top pin at `row`.
+class DotSink {
+ public:
+  virtual ~DotSink() = default;
+  virtual void image(Family f, int64_t row, int32_t column, const uint8_t* data,
+                     int32_t count) = 0;
+};
+
+struct StreamError {
+  uint64_t offset = 0;   // offset of the byte the fault was found at
+  char message[200] = {};
+};
+
+class StreamReader {
+ public:
+  // `forced` is the family given by the user, kUnknown to find it from the
+  // stream; `line_columns` is how many columns fit on the print line.
+  StreamReader(Family forced, int32_t line_columns, DotSink* sink);
+
+  // Interprets the next piece of the stream. Returns false at the first
+  // fault; error() then tells it, and every later call fails again.
+  bool feed(const uint8_t* data, size_t n);
+  // Ends the stream: a command or bit image cut short, an empty stream and
+  // a stream without a bit image are faults here.
+  bool finish();
+
+  const StreamStats& stats() const { return stats_; }
+  const StreamError& error() const { return error_; }
+  uint64_t offset() const { return offset_; }
+
+  // No stream is longer than this many rows (over 9,000 sheets), so that no
+  // position can overflow.
+  static constexpr int64_t MAX_ROWS = int64_t{1} << 31;
+
+ private:
+  enum class State : uint8_t { kIdle, kEsc, kEsc3, kEscL1, kEscL2, kStar, kStarN1, kStarN2, kData };
+
+  bool fail(uint64_t at, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+  bool command(Command c);
+  bool start_image(Family f);
+  bool advance(bool form_feed);
+  bool set_family(Family f, uint64_t at);
+  void image_bytes(const uint8_t* data, size_t n);
+
+  Family forced_;
+  int32_t line_columns_;
+  DotSink* sink_;
+  StreamStats stats_;
+  StreamError error_;
+  bool failed_ = false;
+
+  State state_ = State::kIdle;
+  uint64_t offset_ = 0;         // offset of the next byte
+  uint64_t command_start_ = 0;  // offset of the ESC of the command being read
+  uint64_t family_offset_ = 0;  // where the family was first seen
+  uint8_t n1_ = 0;  // the count bytes of a bit image
+  uint8_t n2_ = 0;
+
+  // Until the first bit image tells the family, the head is followed in the
+  // units of both families: [0] in 1/216 inch, [1] in 1/180 inch.
+  int64_t position_[2] = {0, 0};
+  int spacing_[2] = {36, 30};
+  int64_t before_feed_[2] = {0, 0};  // position before the latest LF or FF
+  int32_t column_ = 0;               // head across the carriage, 1/120 inch
+
+  // The bit image being received.
+  int32_t image_remaining_ = 0;  // columns still to come
+  uint8_t partial_[3] = {};      // a 24-pin column split between two pieces
+  int partial_used_ = 0;
+
+  Command last_[2] = {Command::kCount, Command::kCount};  // the two latest commands
+};
+
+}  // namespace kin::preview
