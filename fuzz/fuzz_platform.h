@@ -1,0 +1,108 @@
+// The platform the fuzz targets run on: everything in memory, nothing on the
+// disk. The console has no key waiting and no reply; the process ends the
+// program by throwing, so an error exit is an ordinary outcome of one input;
+// the printer keeps the bytes since the last look in a window for checking.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace kin::fuzz {
+
+// Stops the run on a broken expectation: libFuzzer (or the replay driver)
+// records the input that caused it.
+#define FUZZ_CHECK(cond)                                                                \
+  do {                                                                                  \
+    if (!(cond)) {                                                                      \
+      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond);     \
+      std::abort();                                                                     \
+    }                                                                                   \
+  } while (0)
+
+struct ProgramEnded {
+  int code;
+};
+
+class QuietConsole : public Console {
+ public:
+  int key_mode = 0;  // enter_key_mode minus leave_key_mode, floored at 0
+
+  void write(const char*, size_t) override {}
+  bool read_line(char*, size_t, size_t* len, bool* complete) override {
+    *len = 0;
+    *complete = true;
+    return false;
+  }
+  void enter_key_mode() override { key_mode = 1; }
+  void leave_key_mode() override { key_mode = 0; }
+  bool key_waiting() override { return false; }
+  int read_key() override { return -1; }
+};
+
+class NoFiles : public Files {
+ public:
+  OpenResult open_report(const char*, ByteSource**) override { return OpenResult::kNotFound; }
+};
+
+// The printer: keeps the bytes written since the last take() (one unit is
+// the most any check needs at once) and counts them all.
+class WindowPrinter : public PrinterPort {
+ public:
+  static constexpr size_t kWindow = 1 << 18;
+
+  uint8_t window[kWindow];
+  size_t used = 0;
+  bool overflow = false;
+  bool opened = false;
+  bool closed = false;
+
+  int open(const char** name) override {
+    *name = "memory";
+    opened = true;
+    closed = false;
+    used = 0;
+    overflow = false;
+    return 0;
+  }
+  int write(const uint8_t* data, size_t n) override {
+    FUZZ_CHECK(opened && !closed);
+    if (n > kWindow - used) {
+      overflow = true;
+      n = kWindow - used;
+    }
+    std::memcpy(window + used, data, n);
+    used += n;
+    return 0;
+  }
+  int close() override {
+    closed = true;
+    return 0;
+  }
+  // Starts a fresh window.
+  void take() {
+    used = 0;
+    overflow = false;
+  }
+};
+
+class ThrowingProcess : public Process {
+ public:
+  [[noreturn]] void exit(int code) override { throw ProgramEnded{code}; }
+  const char* reason(int) override { return "fuzz"; }
+};
+
+// The platform of one target, installed once for the process.
+struct FuzzPlatform {
+  QuietConsole console;
+  NoFiles files;
+  WindowPrinter printer;
+  ThrowingProcess process;
+
+  void install() { set_platform(Platform{&console, &files, &printer, &process}); }
+};
+
+}  // namespace kin::fuzz
