@@ -180,10 +180,11 @@ TEST(FontDrawing, TurnsUprightRowsIntoDotColumns) {
   GlyphSet set{};
   bool drawn[GLYPH_COUNT] = {};
   ASSERT_TRUE(draws(sheet_of("g*", {{0, 0}, {13, 6}, {4, 9 + 7}}), set, drawn));
-  EXPECT_EQ(set.entry['g'][13], 0x80);
-  EXPECT_EQ(set.entry['g'][0], 0x02);
-  EXPECT_EQ(set.entry['*'][9], 0x01);
-  EXPECT_TRUE(drawn['g'] && drawn['*']);
+  const int g = 'g', star = '*';
+  EXPECT_EQ(set.entry[g][13], 0x80);
+  EXPECT_EQ(set.entry[g][0], 0x02);
+  EXPECT_EQ(set.entry[star][9], 0x01);
+  EXPECT_TRUE(drawn[g] && drawn[star]);
 }
 
 TEST(FontDrawing, RejectsMalformedSheets) {
