@@ -66,7 +66,7 @@ double Renderer::pixel_x(double x_in, double y_in) const {
 }
 
 double Renderer::pixel_y(double x_in, double y_in) const {
-  return spec_.dpi * (spec_.upright ? paper_inches_ - x_in : y_in);
+  return spec_.upright ? static_cast<double>(height_) - spec_.dpi * x_in : spec_.dpi * y_in;
 }
 
 // Calls fn(j0, j1) for every run of dots j0..j1 of one column within rows lo..hi-1.
@@ -127,7 +127,9 @@ void Renderer::render(int64_t first, int count, uint8_t* buf) const {
 void Renderer::render_upright(int64_t first, int count, uint8_t* buf) const {
   const double d = spec_.dpi;
   const double rpi = rows_per_inch_;
-  const double w = paper_inches_;
+  // The image is the printer's view turned: its last row holds the paper's
+  // left edge, whole pixels from there up.
+  const double w = static_cast<double>(height_) / d;
   const double r = radius_;
   const double y0 = static_cast<double>(spec_.first_row) / rpi;
   const size_t rb = row_bytes();

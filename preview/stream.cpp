@@ -162,8 +162,22 @@ void StreamReader::image_bytes(const uint8_t* data, size_t n) {
   }
   const int32_t whole = static_cast<int32_t>(n / static_cast<size_t>(bpc));
   if (whole > 0) {
-    for (size_t k = 0; k < static_cast<size_t>(whole) * static_cast<size_t>(bpc); ++k) {
-      ored[k % static_cast<size_t>(bpc)] |= data[k];
+    // Plain loops over the bytes of each pin group, so the compiler can run
+    // them wide: this touches every byte of the stream.
+    if (bpc == 1) {
+      uint8_t o = 0;
+      for (int32_t k = 0; k < whole; ++k) o |= data[k];
+      ored[0] |= o;
+    } else {
+      uint8_t o0 = 0, o1 = 0, o2 = 0;
+      for (int32_t k = 0; k < whole; ++k) {
+        o0 |= data[3 * k];
+        o1 |= data[3 * k + 1];
+        o2 |= data[3 * k + 2];
+      }
+      ored[0] |= o0;
+      ored[1] |= o1;
+      ored[2] |= o2;
     }
     if (sink_ != nullptr) sink_->image(stats_.family, row, column_, data, whole);
     column_ += whole;
