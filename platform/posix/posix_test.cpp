@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,6 +61,8 @@ struct LineCase {
   size_t cap;
   std::vector<std::string> expected;
 };
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
 
 class ReadLineTest : public ::testing::TestWithParam<LineCase> {};
 
@@ -188,6 +191,8 @@ struct KeyCase {
   std::string typed;
   std::vector<int> codes;
 };
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
 
 class PtyKeyTest : public PtyConsole, public ::testing::WithParamInterface<KeyCase> {};
 

@@ -1,0 +1,173 @@
+#include "tests/pty_run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace kin::e2e {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void set_cloexec(int fd) { fcntl(fd, F_SETFD, FD_CLOEXEC); }
+
+int ms_left(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+}  // namespace
+
+bool same_mode(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+}
+
+PtyRun::PtyRun(const std::string& program, const std::string& dir) {
+  if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+  set_cloexec(master_);
+  set_cloexec(slave_);
+  const std::string fifo = dir + "/printer.fifo";
+  if (mkfifo(fifo.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+  // Opened before the program starts, so that the program's open does not
+  // wait for a reader.
+  fifo_ = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fifo_ < 0) throw std::runtime_error("open fifo");
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork");
+  if (pid_ == 0) {
+    // A process group of its own in this session, as a shell's job would
+    // be: a stop signal then really stops it (the kernel discards stop
+    // signals of an orphaned group, such as a new session's). The terminal
+    // is its standard input and output without being its controlling
+    // terminal, which is all the program needs.
+    setpgid(0, 0);
+    dup2(slave_, 0);
+    dup2(slave_, 1);
+    dup2(slave_, 2);
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    setenv("KINPRINT_PRINTER", fifo.c_str(), 1);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGTSTP}) signal(sig, SIG_DFL);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  running_ = true;
+}
+
+PtyRun::~PtyRun() {
+  if (running_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  close(master_);
+  close(slave_);
+  close(fifo_);
+}
+
+void PtyRun::type(const std::string& keys) {
+  size_t done = 0;
+  while (done < keys.size()) {
+    ssize_t w = write(master_, keys.data() + done, keys.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    done += static_cast<size_t>(w);
+  }
+}
+
+void PtyRun::read_printer() {
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fifo_, buf, sizeof buf);
+    if (n <= 0) return;  // nothing now, or no writer (yet or any more)
+    printer_.append(buf, static_cast<size_t>(n));
+  }
+}
+
+// One round: takes what the terminal and (when draining) the printer have,
+// and notes whether the program stopped or ended.
+void PtyRun::pump(int timeout_ms) {
+  pollfd fds[2] = {{master_, POLLIN, 0}, {fifo_, POLLIN, 0}};
+  int rc = poll(fds, draining_ ? 2 : 1, std::min(timeout_ms, 20));
+  if (rc > 0) {
+    if (fds[0].revents & POLLIN) {
+      char buf[4096];
+      ssize_t n = read(master_, buf, sizeof buf);
+      if (n > 0) console_.append(buf, static_cast<size_t>(n));
+    }
+    if (draining_ && (fds[1].revents & POLLIN)) read_printer();
+  }
+  if (!running_) return;
+  int status = 0;
+  pid_t got = waitpid(pid_, &status, WNOHANG | WUNTRACED | WCONTINUED);
+  if (got != pid_) return;
+  if (WIFSTOPPED(status)) stopped_ = true;
+  else if (WIFCONTINUED(status)) stopped_ = false;
+  else {
+    running_ = false;
+    exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+}
+
+bool PtyRun::wait_for_output(const std::string& text, int timeout_ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    if (console().find(text) != std::string::npos) return true;
+    if (!running_ || ms_left(deadline) == 0) {
+      pump(0);  // the last output of a program that just ended
+      return console().find(text) != std::string::npos;
+    }
+    pump(ms_left(deadline));
+  }
+}
+
+bool PtyRun::wait_stopped(int timeout_ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (running_ && !stopped_ && ms_left(deadline) > 0) pump(ms_left(deadline));
+  return stopped_;
+}
+
+bool PtyRun::wait_exit(int timeout_ms) {
+  bool was = draining_;
+  draining_ = true;
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (running_ && ms_left(deadline) > 0) pump(ms_left(deadline));
+  if (!running_) {
+    pump(0);
+    read_printer();
+  }
+  draining_ = was;
+  return !running_;
+}
+
+termios PtyRun::mode() const {
+  termios t{};
+  tcgetattr(slave_, &t);
+  return t;
+}
+
+bool PtyRun::key_mode() const { return (mode().c_lflag & (ICANON | ECHO)) == 0; }
+
+std::string PtyRun::console() const {
+  std::string s;
+  for (size_t i = 0; i < console_.size(); ++i) {
+    if (console_[i] == '\r' && i + 1 < console_.size() && console_[i + 1] == '\n') continue;
+    s += console_[i];
+  }
+  return s;
+}
+
+}  // namespace kin::e2e

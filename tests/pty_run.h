@@ -1,0 +1,58 @@
+// Runs a built program with a pseudo-terminal as its console and a FIFO as
+// its printer, so that a test can type keys, send signals, look at the
+// terminal mode and decide when the printer takes bytes.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <string>
+
+namespace kin::e2e {
+
+class PtyRun {
+ public:
+  // Starts program in dir with KINPRINT_PRINTER naming a FIFO made there.
+  // The printer takes no bytes until drain_printer(true): the program then
+  // stops in its printer write once the FIFO and its own buffer are full.
+  PtyRun(const std::string& program, const std::string& dir);
+  ~PtyRun();
+  PtyRun(const PtyRun&) = delete;
+  PtyRun& operator=(const PtyRun&) = delete;
+
+  void type(const std::string& keys);
+  void drain_printer(bool on) { draining_ = on; }
+  // Each waits at most timeout_ms; false on timeout.
+  bool wait_for_output(const std::string& text, int timeout_ms = 30000);
+  bool wait_stopped(int timeout_ms = 30000);
+  bool wait_exit(int timeout_ms = 60000);  // drains the printer
+  termios mode() const;
+  bool key_mode() const;  // the terminal is non-canonical, without echo
+
+  pid_t pid() const { return pid_; }
+  int exit_code() const { return exit_code_; }  // 128 + signal when killed
+  // Everything the program wrote to the terminal, with the terminal's
+  // CR LF for each line feed turned back into a line feed.
+  std::string console() const;
+  const std::string& printer() const { return printer_; }
+
+ private:
+  void pump(int timeout_ms);
+  void read_printer();
+
+  int master_ = -1;
+  int slave_ = -1;
+  int fifo_ = -1;
+  pid_t pid_ = -1;
+  bool draining_ = false;
+  bool running_ = false;
+  bool stopped_ = false;
+  int exit_code_ = -1;
+  std::string console_;
+  std::string printer_;
+};
+
+// Field by field: termios may hold padding and fields tcsetattr ignores.
+bool same_mode(const termios& a, const termios& b);
+
+}  // namespace kin::e2e
