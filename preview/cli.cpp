@@ -9,6 +9,9 @@
 #include <memory>
 #include <new>
 
+#include <strings.h>
+#include <sys/resource.h>
+
 #include "preview/paper.h"
 #include "preview/pdf_out.h"
 #include "preview/png_out.h"
@@ -208,30 +211,30 @@ void summary(const StreamStats& s, bool valid, const char* written) {
                valid ? ending_name(s.ending) : "invalid", written);
 }
 
-void print_stats(const StreamStats& s) {
+void print_stats(std::FILE* to, const StreamStats& s) {
   const FamilyGeometry& g = geometry(s.family);
-  std::printf("family: %s (%s)\n", family_name(s.family),
+  std::fprintf(to, "family: %s (%s)\n", family_name(s.family),
               s.family == Family::kLq24 ? "24-pin, ESC * 33 bit images at 1/180 inch"
                                         : "8-pin, ESC L bit images at 1/216 inch");
-  std::printf("commands:\n");
+  std::fprintf(to, "commands:\n");
   for (int c = 0; c < static_cast<int>(Command::kCount); ++c) {
-    std::printf("  %-16s %llu\n", command_name(static_cast<Command>(c)),
+    std::fprintf(to, "  %-16s %llu\n", command_name(static_cast<Command>(c)),
                 static_cast<unsigned long long>(s.commands[c]));
   }
-  std::printf("bit-image columns: %llu\n", static_cast<unsigned long long>(s.image_columns));
-  std::printf("lines fed: %llu\n",
+  std::fprintf(to, "bit-image columns: %llu\n", static_cast<unsigned long long>(s.image_columns));
+  std::fprintf(to, "lines fed: %llu\n",
               static_cast<unsigned long long>(s.commands[static_cast<int>(Command::kLineFeed)]));
   const int64_t sheet = int64_t{SHEET_INCHES} * g.rows_per_inch;
   const long long sheets = (s.paper_rows() + sheet - 1) / sheet;
-  std::printf("paper: %.2f inches (%lld sheet%s of %d inches)\n",
+  std::fprintf(to, "paper: %.2f inches (%lld sheet%s of %d inches)\n",
               static_cast<double>(s.paper_rows()) / g.rows_per_inch, sheets, sheets == 1 ? "" : "s",
               SHEET_INCHES);
   if (s.chart_rows % g.unit_rows == 0) {
-    std::printf("units: %lld\n", static_cast<long long>(s.chart_rows / g.unit_rows));
+    std::fprintf(to, "units: %lld\n", static_cast<long long>(s.chart_rows / g.unit_rows));
   } else {
-    std::printf("units: %.2f\n", static_cast<double>(s.chart_rows) / g.unit_rows);
+    std::fprintf(to, "units: %.2f\n", static_cast<double>(s.chart_rows) / g.unit_rows);
   }
-  std::printf("end: %s\n", s.ending == Ending::kFinished    ? "finished (ESC 2, FF)"
+  std::fprintf(to, "end: %s\n", s.ending == Ending::kFinished    ? "finished (ESC 2, FF)"
                            : s.ending == Ending::kCancelled ? "cancelled"
                                                             : "unfinished (no finish bytes)");
 }
@@ -331,15 +334,25 @@ int run_preview(int argc, char** argv) {
       return read;
     }
     const StreamStats& stats = reader.stats();
+    // With the picture on standard output, the statistics go beside it.
+    std::FILE* stats_to = o.output != nullptr && std::strcmp(o.output, "-") == 0 ? stderr : stdout;
     if (o.stats) {
-      print_stats(stats);
-      std::fflush(stdout);
+      print_stats(stats_to, stats);
+      std::fflush(stats_to);
     }
     if (o.output == nullptr) {
       summary(stats, true, "nothing");
       return EXIT_OK;
     }
     const int code = write_output(o, paper, stats);
+    if (o.stats && code == EXIT_OK) {
+      rusage usage{};
+      getrusage(RUSAGE_SELF, &usage);
+      std::fprintf(stats_to, "peak memory: %.1f MiB (paper raster %.1f MiB)\n",
+                   static_cast<double>(usage.ru_maxrss) / 1024,
+                   static_cast<double>(paper.bytes()) / (1 << 20));
+      std::fflush(stats_to);
+    }
     summary(stats, true, code == EXIT_OK ? (std::strcmp(o.output, "-") == 0 ? "standard output" : o.output)
                                          : "nothing");
     return code;
