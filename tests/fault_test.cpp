@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -95,6 +96,9 @@ const std::string kSmall =
     " |  1-HOLT, Peter (#3) b. 1825.\n"
     " |  1-HOLT, Rosa (#4) b. 1828.\n";
 
+// A NUL is an ordinary byte of a line and cuts only the stored text.
+const char kNulLines[] = " RO\0OT, An\0na (#1) b. 18\0" "01.\n |  1-KID\0, Bo (#2) b. 1830.\n";
+
 struct BadReport {
   const char* name;
   const std::string* program;
@@ -116,6 +120,8 @@ RunResult run_with_reply(const std::string& program, const TempDir& dir, const s
   *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return r;
 }
+
+void PrintTo(const BadReport& c, std::ostream* os) { *os << c.name; }
 
 class BadReportTest : public ::testing::TestWithParam<BadReport> {};
 
@@ -153,10 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadReport{"OnlyNulBytes", &kIbm, [] { return std::string(100000, '\0'); },
                   no_person("report.txt"), 1, 0},
         BadReport{"NulBytesInsidePersonLines", &kIbm,
-                  [] {
-                    return std::string(" RO\0OT, An\0na (#1) b. 18\0" "01.\n |  1-KID\0, Bo (#2) b. 1830.\n",
-                                       55);
-                  },
+                  [] { return std::string(kNulLines, sizeof kNulLines - 1); },
                   kPrinting + countdown(1), 0, kFrameBytes + kIbmUnit},
         BadReport{"EndOfFileMarkFirst", &kIbm, [] { return "\x1a" + kSmall; },
                   no_person("report.txt"), 1, 0},
@@ -179,6 +182,8 @@ struct FifoCase {
   size_t printer_bytes;
 };
 
+void PrintTo(const FifoCase& c, std::ostream* os) { *os << c.name; }
+
 class FifoReplyTest : public ::testing::TestWithParam<FifoCase> {};
 
 TEST_P(FifoReplyTest, IsReadToItsEnd) {
@@ -187,9 +192,15 @@ TEST_P(FifoReplyTest, IsReadToItsEnd) {
   const std::string fifo = dir.file("report.fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::thread writer([&] {
-    // Waits for the program's open, then hands over the report and goes.
-    int fd = open(fifo.c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
+    // Waits (boundedly) for the program's open, then hands over the report
+    // and goes. Without a reader a non-blocking open fails with ENXIO.
+    int fd = -1;
+    for (int i = 0; i < 3000 && fd < 0; ++i) {
+      fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd < 0) usleep(10 * 1000);
+    }
+    ASSERT_GE(fd, 0) << "the program never opened the FIFO";
+    fcntl(fd, F_SETFL, 0);
     EXPECT_EQ(write(fd, c.content.data(), c.content.size()), static_cast<ssize_t>(c.content.size()));
     close(fd);
   });
