@@ -1,0 +1,68 @@
+// The platform the benchmarks run on: a console that stays silent and never
+// has a key waiting, no files, and a printer that only counts what it gets,
+// so that a benchmark measures the code and not a device.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace kin::bench {
+
+class SilentConsole : public Console {
+ public:
+  void write(const char*, size_t) override {}
+  bool read_line(char*, size_t, size_t* len, bool* complete) override {
+    *len = 0;
+    *complete = true;
+    return false;
+  }
+  void enter_key_mode() override {}
+  void leave_key_mode() override {}
+  bool key_waiting() override { return false; }
+  int read_key() override { return -1; }
+};
+
+class NoFiles : public Files {
+ public:
+  OpenResult open_report(const char*, ByteSource**) override { return OpenResult::kNotFound; }
+};
+
+class CountingPrinter : public PrinterPort {
+ public:
+  uint64_t bytes = 0;
+
+  int open(const char** name) override {
+    *name = "memory";
+    return 0;
+  }
+  int write(const uint8_t*, size_t n) override {
+    bytes += n;
+    return 0;
+  }
+  int close() override { return 0; }
+};
+
+// No benchmarked path ends the program; if one does, the numbers are void.
+class StopProcess : public Process {
+ public:
+  [[noreturn]] void exit(int code) override {
+    std::fprintf(stderr, "kinprint_bench: the code under test ended the program (exit code %d)\n", code);
+    std::_Exit(code == 0 ? 1 : code);
+  }
+  const char* reason(int err) override { return std::strerror(err); }
+};
+
+struct BenchPlatform {
+  SilentConsole console;
+  NoFiles files;
+  CountingPrinter printer;
+  StopProcess process;
+
+  void install() { set_platform(Platform{&console, &files, &printer, &process}); }
+};
+
+}  // namespace kin::bench
