@@ -7,13 +7,14 @@
 #include <csetjmp>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace kin::preview {
 
 namespace {
 
 // A strip is as many rows as fit in this many bytes.
-constexpr size_t STRIP_BYTES = size_t{4} << 20;
+constexpr size_t STRIP_BYTES = size_t{1} << 20;
 
 struct PngFailure {
   char* text;
@@ -28,9 +29,46 @@ void on_error(png_structp png, png_const_charp message) {
 
 void on_warning(png_structp, png_const_charp) {}
 
-// Holds only plain data, so that libpng's longjmp on an error skips no
-// destructor.
-bool encode(const Renderer& r, std::FILE* out, uint8_t* strip, int strip_rows, PngFailure* failure) {
+// Renders strip k + 1 on a second thread while libpng encodes strip k.
+class Strips {
+ public:
+  Strips(const Renderer& r, int rows) : r_(r), rows_(rows), rb_(r.row_bytes()) {
+    for (auto& b : buffer_) b = std::make_unique<uint8_t[]>(rb_ * static_cast<size_t>(rows));
+  }
+  ~Strips() { wait(); }
+  Strips(const Strips&) = delete;
+  Strips& operator=(const Strips&) = delete;
+
+  int64_t count() const { return (r_.height() + rows_ - 1) / rows_; }
+  int rows_of(int64_t k) const { return static_cast<int>(std::min<int64_t>(rows_, r_.height() - k * rows_)); }
+  size_t row_bytes() const { return rb_; }
+
+  // The rendered strip k; strip k + 1 is being rendered when this returns.
+  const uint8_t* get(int64_t k) {
+    if (k == 0) render(0);
+    wait();
+    if (k + 1 < count()) {
+      worker_ = std::thread([this, k] { render(k + 1); });
+    }
+    return buffer_[k & 1].get();
+  }
+
+ private:
+  void render(int64_t k) { r_.render(k * rows_, rows_of(k), buffer_[k & 1].get()); }
+  void wait() {
+    if (worker_.joinable()) worker_.join();
+  }
+
+  const Renderer& r_;
+  int rows_;
+  size_t rb_;
+  std::unique_ptr<uint8_t[]> buffer_[2];
+  std::thread worker_;
+};
+
+// libpng reports an error by a longjmp back into this function, so it keeps
+// only plain data of its own; the strips live in the caller.
+bool encode(const Renderer& r, std::FILE* out, Strips* strips, PngFailure* failure) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, failure, on_error, on_warning);
   if (png == nullptr) {
     std::snprintf(failure->text, failure->size, "libpng: cannot start the image");
@@ -43,19 +81,21 @@ bool encode(const Renderer& r, std::FILE* out, uint8_t* strip, int strip_rows, P
   }
   png_init_io(png, out);
   png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+  // Two colours, white paper and black ink, so the rendered bits go to the
+  // file as they are.
   png_set_IHDR(png, info, static_cast<png_uint_32>(r.width()), static_cast<png_uint_32>(r.height()),
-               1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               1, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
+  png_color palette[2] = {{255, 255, 255}, {0, 0, 0}};
+  png_set_PLTE(png, info, palette, 2);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_compression_level(png, Z_BEST_SPEED);
   png_write_info(png, info);
-  png_set_invert_mono(png);  // the strips hold 1 for ink; in the file 0 is black
 
-  const size_t rb = r.row_bytes();
-  for (int64_t first = 0; first < r.height(); first += strip_rows) {
-    const int rows = static_cast<int>(std::min<int64_t>(strip_rows, r.height() - first));
-    r.render(first, rows, strip);
-    for (int k = 0; k < rows; ++k) png_write_row(png, strip + static_cast<size_t>(k) * rb);
+  const size_t rb = strips->row_bytes();
+  for (int64_t k = 0; k < strips->count(); ++k) {
+    const uint8_t* strip = strips->get(k);
+    for (int row = 0; row < strips->rows_of(k); ++row) png_write_row(png, strip + static_cast<size_t>(row) * rb);
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
@@ -73,9 +113,9 @@ bool write_png(const Renderer& renderer, std::FILE* out, char* error, size_t err
   }
   const size_t rb = renderer.row_bytes();
   const int strip_rows = static_cast<int>(std::clamp<size_t>(STRIP_BYTES / rb, 1, 1024));
-  auto strip = std::make_unique<uint8_t[]>(rb * static_cast<size_t>(strip_rows));
+  Strips strips(renderer, strip_rows);
   PngFailure failure{error, error_size};
-  return encode(renderer, out, strip.get(), strip_rows, &failure);
+  return encode(renderer, out, &strips, &failure);
 }
 
 }  // namespace kin::preview

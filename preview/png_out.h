@@ -1,4 +1,5 @@
-// The PNG renderer: a 1-bit greyscale image written row by row with libpng.
+// The PNG renderer: a two-colour image (white paper, black ink) written row
+// by row with libpng.
 #pragma once
 
 #include <cstddef>
