@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Measures what a chart costs: both printing programs and kinprint-preview on
+# the largest bundled report, against the floor of each, side by side.
+#
+#   bash tools/bench.sh [RUNS]        (RUNS: runs of each measurement, default 7)
+#
+# - kinprint-ibm and kinprint-lq print examples/widest.txt to /dev/null,
+#   alternating with cat copying the same printer stream (captured first,
+#   so in the page cache) to /dev/null; wall time and peak resident memory.
+# - kinprint-preview renders each stream to PNG at its default resolution,
+#   alternating with libpng alone encoding the same image with the same
+#   settings (kinprint_bench png_encode); wall time and peak memory, the
+#   latter against the paper raster (one bit per dot position) plus 32 MiB.
+# - kinprint_bench's table of the parts: reader, layout, composing and
+#   printing one unit, the whole chart in memory.
+#
+# Prints a table of medians and ratios with PASS or MISS for each target.
+# It is a measurement, not a test: it exits 0 either way.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+runs="${1:-7}"
+report="$root/examples/widest.txt"
+build="$root/build/bench"
+work="$build/run"
+
+bash "$root/tools/deps.sh"
+cmake --preset bench -S "$root" > /dev/null
+cmake --build "$build" > /dev/null
+
+measure="$build/bench/kinprint_measure"
+bench="$build/bench/kinprint_bench"
+preview="$build/preview/kinprint-preview"
+mkdir -p "$work"
+printf '%s\n' "$report" > "$work/name.txt"
+
+# The streams and pictures, made once; reading them also puts them in the
+# page cache for cat and for the preview runs.
+for p in ibm lq; do
+  KINPRINT_PRINTER="$work/$p.prn" "$build/kinprint-$p" < "$work/name.txt" > /dev/null
+  "$preview" "$work/$p.prn" "$work/$p.png" 2> /dev/null
+  cat "$work/$p.prn" > /dev/null
+done
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# field N of the measure tool's line: 1 wall microseconds, 2 peak KiB, 3 exit status
+field() { awk -v n="$1" '{ print $n }'; }
+
+declare -A t_prog t_cat m_prog m_cat t_prev m_prev t_png
+for ((i = 1; i <= runs; i++)); do
+  for p in ibm lq; do
+    r="$(KINPRINT_PRINTER=/dev/null "$measure" "$work/name.txt" "$build/kinprint-$p")"
+    [ "$(field 3 <<< "$r")" = 0 ] || { echo "kinprint-$p failed: $r" >&2; exit 0; }
+    t_prog[$p]+="$(field 1 <<< "$r") "; m_prog[$p]+="$(field 2 <<< "$r") "
+    r="$("$measure" /dev/null cat "$work/$p.prn")"
+    t_cat[$p]+="$(field 1 <<< "$r") "; m_cat[$p]+="$(field 2 <<< "$r") "
+
+    r="$("$measure" /dev/null "$preview" "$work/$p.prn" "$work/$p-out.png")"
+    [ "$(field 3 <<< "$r")" = 0 ] || { echo "kinprint-preview failed on $p: $r" >&2; exit 0; }
+    t_prev[$p]+="$(field 1 <<< "$r") "; m_prev[$p]+="$(field 2 <<< "$r") "
+    # real_time of png_encode/NAME in milliseconds, from the CSV report
+    ms="$("$bench" --png="$work/$p.png" --benchmark_filter="^png_encode/$p\$" \
+          --benchmark_min_time=0.2 --benchmark_format=csv 2> /dev/null |
+          awk -F, -v n="\"png_encode/$p\"" '$1 == n { print $3 }')"
+    t_png[$p]+="$(awk -v ms="$ms" 'BEGIN { printf "%d", ms * 1000 }') "
+  done
+done
+
+echo "== kinprint_bench: the parts"
+"$bench" --png="$work/ibm.png" --png="$work/lq.png" 2>&1 | grep -v '^\*\*\*WARNING'
+echo
+
+row() {  # label value reference reflabel ratio-limit unit
+  awk -v label="$1" -v v="$2" -v ref="$3" -v rl="$4" -v lim="$5" -v unit="$6" 'BEGIN {
+    ratio = v / ref
+    printf "%-40s %10.*f %10.*f %-7s %6.2f  <= %.2f  %s\n", label, (unit == "ms" ? 2 : 0),
+           (unit == "ms" ? v / 1000 : v), (unit == "ms" ? 2 : 0), (unit == "ms" ? ref / 1000 : ref),
+           rl, ratio, lim, (ratio <= lim ? "PASS" : "MISS") }'
+}
+
+echo "== Whole runs on $(basename "$report"): medians of $runs alternating runs, $(nproc) cores"
+printf '%-40s %10s %10s %-7s %6s  %7s  %s\n' "" "measured" "floor" "" "ratio" "target" ""
+for p in ibm lq; do
+  row "kinprint-$p time (ms)" "$(tr ' ' '\n' <<< "${t_prog[$p]}" | grep . | median)" \
+      "$(tr ' ' '\n' <<< "${t_cat[$p]}" | grep . | median)" "cat" 1.5 ms
+  row "kinprint-$p peak memory (KiB)" "$(tr ' ' '\n' <<< "${m_prog[$p]}" | grep . | median)" \
+      "$(tr ' ' '\n' <<< "${m_cat[$p]}" | grep . | median)" "cat" 1.5 KiB
+done
+for p in ibm lq; do
+  row "kinprint-preview $p to PNG (ms)" "$(tr ' ' '\n' <<< "${t_prev[$p]}" | grep . | median)" \
+      "$(tr ' ' '\n' <<< "${t_png[$p]}" | grep . | median)" "libpng" 1.5 ms
+done
+# The paper raster: one bit per dot position, 1/120 inch across the paper's
+# 8.5 inches and one row per step of the family (1/216 or 1/180 inch).
+for p in ibm lq; do
+  inches="$("$preview" --stats "$work/$p.prn" 2> /dev/null | awk '$1 == "paper:" { print $2 }')"
+  rpi=$([ "$p" = ibm ] && echo 216 || echo 180)
+  limit="$(awk -v in_="$inches" -v rpi="$rpi" 'BEGIN { printf "%d", 8.5 * 120 * in_ * rpi / 8 / 1024 + 32768 }')"
+  row "kinprint-preview $p peak memory (KiB)" "$(tr ' ' '\n' <<< "${m_prev[$p]}" | grep . | median)" \
+      "$limit" "raster+32M" 1.0 KiB
+done
+exit 0
