@@ -23,10 +23,8 @@ struct Image {
   int bit_depth = 0;
   int color_type = 0;
   size_t row_bytes = 0;
-  // kinprint-preview renders 1 for ink and lets libpng invert 1-bit grey
-  // rows on the way out; the rows here are kept the same way round so that
-  // the encoder does the same work.
-  bool ink_is_one = false;
+  png_color palette[PNG_MAX_PALETTE_LENGTH] = {};
+  int palette_size = 0;
   std::vector<uint8_t> rows;
   std::vector<uint8_t> file;  // the PNG as kinprint-preview wrote it
 };
@@ -74,8 +72,10 @@ bool decode(Image* img, Reader* reader) {
   png_get_IHDR(png, info, &img->width, &img->height, &img->bit_depth, &img->color_type, &interlace,
                nullptr, nullptr);
   if (interlace != PNG_INTERLACE_NONE) png_error(png, "kinprint-preview writes no interlaced images");
-  img->ink_is_one = img->bit_depth == 1 && img->color_type == PNG_COLOR_TYPE_GRAY;
-  if (img->ink_is_one) png_set_invert_mono(png);
+  png_colorp palette = nullptr;
+  if (png_get_PLTE(png, info, &palette, &img->palette_size) != 0) {
+    std::memcpy(img->palette, palette, sizeof(png_color) * static_cast<size_t>(img->palette_size));
+  }
   png_read_update_info(png, info);
   img->row_bytes = png_get_rowbytes(png, info);
   img->rows.resize(img->row_bytes * img->height);
@@ -105,10 +105,10 @@ bool encode(const Image* img, std::FILE* file, std::vector<uint8_t>* memory) {
   png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
   png_set_IHDR(png, info, img->width, img->height, img->bit_depth, img->color_type, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (img->palette_size > 0) png_set_PLTE(png, info, img->palette, img->palette_size);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_compression_level(png, Z_BEST_SPEED);
   png_write_info(png, info);
-  if (img->ink_is_one) png_set_invert_mono(png);
   const uint8_t* base = img->rows.data();
   for (png_uint_32 y = 0; y < img->height; ++y) png_write_row(png, base + y * img->row_bytes);
   png_write_end(png, nullptr);
