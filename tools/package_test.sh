@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds the Debian package of the release build, unpacks it into a scratch
+# prefix and runs the installed programs once: a chart of the small example
+# printed by kinprint-ibm and kinprint-lq and checked by kinprint-preview.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$root/build/release"
+cmake --preset release -S "$root" > /dev/null
+cmake --build "$build" > /dev/null
+(cd "$build" && cpack -G DEB > /dev/null)
+deb="$(ls -t "$build"/kinprint_*.deb | head -1)"
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+dpkg-deb -x "$deb" "$scratch"
+bin="$scratch/usr/bin"
+for page in kinprint-ibm.1 kinprint-lq.1 kinprint-preview.1; do
+  [ -f "$scratch/usr/share/man/man1/$page" ] || [ -f "$scratch/usr/share/man/man1/$page.gz" ] ||
+    { echo "package_test.sh: man page $page missing from $deb" >&2; exit 1; }
+done
+cp "$root/examples/small.txt" "$scratch/small.txt"
+for build_name in ibm lq; do
+  printf 'small.txt\n' | (cd "$scratch" && KINPRINT_PRINTER="$scratch/$build_name.prn" "$bin/kinprint-$build_name" > /dev/null)
+  "$bin/kinprint-preview" "$scratch/$build_name.prn" "$scratch/$build_name.png"
+done
+echo "package_test: $(basename "$deb") installs and runs"
