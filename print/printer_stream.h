@@ -26,6 +26,16 @@ class PrinterStream {
   template <size_t N>
   void put(const uint8_t (&bytes)[N]) { put(bytes, N); }
 
+  // For writers that build their bytes in place: room(n) returns space for
+  // n bytes (at most kBufferSize) at the end of the buffer, sending what is
+  // buffered first when there is less; commit(k) then adds the first k of
+  // them (k <= n) to the stream.
+  uint8_t* room(size_t n) {
+    if (kBufferSize - used_ < n) drain();
+    return buffer_ + used_;
+  }
+  void commit(size_t k) { used_ += k; }
+
   // Sends everything buffered to the printer. A failed write ends the
   // program: "Sorry, the printer stopped: %s\n", exit code 2.
   void flush();
