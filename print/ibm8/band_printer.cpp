@@ -1,5 +1,7 @@
 #include "print/ibm8/band_printer.h"
 
+#include <cstring>
+
 #include "print/ibm8/glyph_set.h"
 #include "print/pause.h"
 
@@ -20,35 +22,77 @@ constexpr size_t PASS_BYTES = sizeof BIT_IMAGE + PASS_COLUMNS + 1;
 // One print line of cell codes, one per cell column.
 using CellLine = TileCode[GRID_COLUMNS];
 
-// Sends one head pass over a print line: the bit-image command, the 952
-// graphics bytes and a line feed of 1/216 inch, in one piece.
-void put_pass(PrinterStream& out, const GlyphSet& glyphs, const CellLine& cells, int pass) {
-  uint8_t buffer[PASS_BYTES];
-  size_t n = 0;
-  for (uint8_t b : BIT_IMAGE) buffer[n++] = b;
-  for (TileCode code : cells) {
-    // Only 0..127 have a glyph; anything else prints as a blank cell rather
-    // than reading outside the table.
-    if (code < 0 || code >= GLYPH_COUNT) code = TILE_SPACE;
-    for (uint16_t entry : glyphs.entry[code][pass]) buffer[n++] = static_cast<uint8_t>(entry);
+// The glyph set's entries narrowed to the bytes that are sent (their high
+// byte is zero) and padded to 16, so that each cell of a pass is one
+// fixed-size copy.
+constexpr int CELL_COPY = 16;
+struct PassBytes {
+  uint8_t cell[GLYPH_COUNT][PASSES][CELL_COPY];
+};
+
+const PassBytes& pass_bytes() {
+  static const PassBytes table = [] {
+    const GlyphSet& glyphs = glyph_set();
+    PassBytes t{};
+    for (int code = 0; code < GLYPH_COUNT; ++code) {
+      for (int pass = 0; pass < PASSES; ++pass) {
+        for (int c = 0; c < GLYPH_COLUMNS; ++c) {
+          t.cell[code][pass][c] = static_cast<uint8_t>(glyphs.entry[code][pass][c]);
+        }
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
+// The three head passes over a print line, as they are sent one after the
+// other: each the bit-image command, the 952 graphics bytes and a line feed
+// of 1/216 inch.
+constexpr size_t PASSES_BYTES = PASSES * PASS_BYTES;
+// The last cell's copy runs this far past the passes.
+constexpr size_t OVERRUN = CELL_COPY - GLYPH_COLUMNS;
+
+// Only 0..127 have a glyph; anything else prints as a blank cell rather than
+// reading outside the table.
+TileCode printable(TileCode code) { return code < 0 || code >= GLYPH_COUNT ? TILE_SPACE : code; }
+
+// Writes the passes at `to`, which has room for OVERRUN more bytes. Each
+// cell's copies overrun into the next cell or into the framing of the next
+// pass, so the framing is written after the cells.
+void fill_passes(uint8_t* to, const PassBytes& bytes, const CellLine& cells) {
+  for (int column = 0; column < GRID_COLUMNS; ++column) {
+    const auto& glyph = bytes.cell[cells[column]];
+    uint8_t* at = to + sizeof BIT_IMAGE + column * GLYPH_COLUMNS;
+    for (int pass = 0; pass < PASSES; ++pass) std::memcpy(at + pass * PASS_BYTES, glyph[pass], CELL_COPY);
   }
-  buffer[n++] = LF;
-  out.put(buffer, n);
+  for (int pass = 0; pass < PASSES; ++pass) {
+    uint8_t* frame = to + pass * PASS_BYTES;
+    std::memcpy(frame, BIT_IMAGE, sizeof BIT_IMAGE);
+    frame[PASS_BYTES - 1] = LF;
+  }
 }
 
 }  // namespace
 
 void print_unit(const UnitGrid& grid, const GapRow& gap, PrinterStream& out) {
-  const GlyphSet& glyphs = glyph_set();
+  const PassBytes& bytes = pass_bytes();
   CellLine cells;
   for (int line = 0; line < GRID_LINES; ++line) {
     for (int sub = 0; sub < SUB_ROWS; ++sub) {
-      for (int column = 0; column < GRID_COLUMNS; ++column) cells[column] = grid.cell[column][sub][line];
-      out.put(SPACING_1);
-      for (int pass = 0; pass < PASSES; ++pass) put_pass(out, glyphs, cells, pass);
+      for (int column = 0; column < GRID_COLUMNS; ++column) {
+        cells[column] = printable(grid.cell[column][sub][line]);
+      }
+      // The band is built in the stream's buffer: spacing, the three passes,
+      // and the spacing that takes the rest of the band's dot rows.
+      constexpr size_t BAND_BYTES = sizeof SPACING_1 + PASSES_BYTES + sizeof SPACING_7_AND_LF;
+      uint8_t* to = out.room(BAND_BYTES + OVERRUN);
+      std::memcpy(to, SPACING_1, sizeof SPACING_1);
+      fill_passes(to + sizeof SPACING_1, bytes, cells);
       // Three passes moved the paper 3/216 inch; 7 more complete the band's
       // 10 dot rows.
-      out.put(SPACING_7_AND_LF);
+      std::memcpy(to + sizeof SPACING_1 + PASSES_BYTES, SPACING_7_AND_LF, sizeof SPACING_7_AND_LF);
+      out.commit(BAND_BYTES);
       check_pause(out, CANCEL_BYTES, sizeof CANCEL_BYTES);
     }
   }
@@ -56,11 +100,13 @@ void print_unit(const UnitGrid& grid, const GapRow& gap, PrinterStream& out) {
   // The gap row: its three passes twice, 3/216 inch apart, so that the six
   // dot rows of a gap tile cover nine and meet the first band of the next
   // unit; a sibling line runs on without a break.
-  for (int column = 0; column < GRID_COLUMNS; ++column) cells[column] = gap.cell[column][0];
-  out.put(SPACING_1);
-  for (int repeat = 0; repeat < 2; ++repeat) {
-    for (int pass = 0; pass < PASSES; ++pass) put_pass(out, glyphs, cells, pass);
-  }
+  for (int column = 0; column < GRID_COLUMNS; ++column) cells[column] = printable(gap.cell[column][0]);
+  constexpr size_t GAP_BYTES = sizeof SPACING_1 + 2 * PASSES_BYTES;
+  uint8_t* to = out.room(GAP_BYTES + OVERRUN);
+  std::memcpy(to, SPACING_1, sizeof SPACING_1);
+  fill_passes(to + sizeof SPACING_1, bytes, cells);
+  std::memcpy(to + sizeof SPACING_1 + PASSES_BYTES, to + sizeof SPACING_1, PASSES_BYTES);
+  out.commit(GAP_BYTES);
   check_pause(out, CANCEL_BYTES, sizeof CANCEL_BYTES);
 }
 
