@@ -9,27 +9,12 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "testing/quiet_platform.h"
 
 namespace kin::bench {
 
-class SilentConsole : public Console {
- public:
-  void write(const char*, size_t) override {}
-  bool read_line(char*, size_t, size_t* len, bool* complete) override {
-    *len = 0;
-    *complete = true;
-    return false;
-  }
-  void enter_key_mode() override {}
-  void leave_key_mode() override {}
-  bool key_waiting() override { return false; }
-  int read_key() override { return -1; }
-};
-
-class NoFiles : public Files {
- public:
-  OpenResult open_report(const char*, ByteSource**) override { return OpenResult::kNotFound; }
-};
+using testing::NoFiles;
+using testing::QuietConsole;
 
 class CountingPrinter : public PrinterPort {
  public:
@@ -57,7 +42,7 @@ class StopProcess : public Process {
 };
 
 struct BenchPlatform {
-  SilentConsole console;
+  QuietConsole console;
   NoFiles files;
   CountingPrinter printer;
   StopProcess process;

@@ -10,8 +10,12 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "testing/quiet_platform.h"
 
 namespace kin::fuzz {
+
+using testing::NoFiles;
+using testing::QuietConsole;
 
 // Stops the run on a broken expectation: libFuzzer (or the replay driver)
 // records the input that caused it.
@@ -25,27 +29,6 @@ namespace kin::fuzz {
 
 struct ProgramEnded {
   int code;
-};
-
-class QuietConsole : public Console {
- public:
-  int key_mode = 0;  // enter_key_mode minus leave_key_mode, floored at 0
-
-  void write(const char*, size_t) override {}
-  bool read_line(char*, size_t, size_t* len, bool* complete) override {
-    *len = 0;
-    *complete = true;
-    return false;
-  }
-  void enter_key_mode() override { key_mode = 1; }
-  void leave_key_mode() override { key_mode = 0; }
-  bool key_waiting() override { return false; }
-  int read_key() override { return -1; }
-};
-
-class NoFiles : public Files {
- public:
-  OpenResult open_report(const char*, ByteSource**) override { return OpenResult::kNotFound; }
 };
 
 // The printer: keeps the bytes written since the last take() (one unit is
