@@ -75,7 +75,7 @@ PtyRun::~PtyRun() {
   }
   close(master_);
   close(slave_);
-  close(fifo_);
+  if (fifo_ >= 0) close(fifo_);
 }
 
 void PtyRun::type(const std::string& keys) {
@@ -86,6 +86,12 @@ void PtyRun::type(const std::string& keys) {
     if (w <= 0) return;
     done += static_cast<size_t>(w);
   }
+}
+
+void PtyRun::close_printer() {
+  draining_ = false;
+  if (fifo_ >= 0) close(fifo_);
+  fifo_ = -1;
 }
 
 void PtyRun::read_printer() {

@@ -22,6 +22,8 @@ class PtyRun {
 
   void type(const std::string& keys);
   void drain_printer(bool on) { draining_ = on; }
+  // The printer's reader goes away: the program's next write fails.
+  void close_printer();
   // Each waits at most timeout_ms; false on timeout.
   bool wait_for_output(const std::string& text, int timeout_ms = 30000);
   bool wait_stopped(int timeout_ms = 30000);

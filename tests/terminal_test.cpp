@@ -109,6 +109,15 @@ TEST_F(TerminalTest, StopAndContinueGiveTheTerminalBackAndPrintingGoesOn) {
   EXPECT_TRUE(same_mode(run_->mode(), before_));
 }
 
+TEST_F(TerminalTest, VanishedPrinterStopsWithCodeTwoAndRestoresTheTerminal) {
+  start_printing();
+  run_->close_printer();
+  ASSERT_TRUE(run_->wait_exit());
+  EXPECT_EQ(run_->exit_code(), 2);
+  EXPECT_TRUE(ends_with(run_->console(), "\rSorry, the printer stopped: Broken pipe\n")) << run_->console();
+  EXPECT_TRUE(same_mode(run_->mode(), before_));
+}
+
 struct SignalCase {
   const char* name;
   int sig;
