@@ -8,10 +8,10 @@
 namespace kin::bench {
 
 // Decodes the PNG file at path (a picture kinprint-preview wrote) and
-// registers png_encode/NAME, which encodes the same rows again. Checks once
-// that the encoding reproduces the file byte for byte, so that both sides
-// encode the same image in the same way. False (with a message) when the
-// file cannot be used.
+// registers png_encode/NAME, which encodes the same rows again with the same
+// settings (bit depth, palette, no filter, zlib's fastest level). Checks once
+// that the encoding decodes to the file's pixels, so that both sides encode
+// the same image. False (with a message) when the file cannot be used.
 bool register_png_encode(const std::string& path);
 
 }  // namespace kin::bench

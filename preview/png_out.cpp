@@ -4,17 +4,30 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace kin::preview {
 
 namespace {
 
-// A strip is as many rows as fit in this many bytes.
-constexpr size_t STRIP_BYTES = size_t{1} << 20;
+// The image is cut into bands of about this many bytes of rows. The cut
+// depends on the image alone, never on the number of threads, so that every
+// run writes the same file.
+constexpr size_t BAND_BYTES = size_t{64} << 10;
+constexpr unsigned MAX_WORKERS = 8;
+// Compressed bands waiting to be written hold at most about this much.
+constexpr size_t PENDING_BYTES = size_t{8} << 20;
+// The zlib settings libpng itself would use for these rows: the fastest
+// level, the full window and the default strategy (rows are not filtered).
+constexpr int LEVEL = Z_BEST_SPEED;
+constexpr int MEM_LEVEL = 8;
+constexpr int WINDOW_BITS = 15;
 
 struct PngFailure {
   char* text;
@@ -29,46 +42,213 @@ void on_error(png_structp png, png_const_charp message) {
 
 void on_warning(png_structp, png_const_charp) {}
 
-// Renders strip k + 1 on a second thread while libpng encodes strip k.
-class Strips {
- public:
-  Strips(const Renderer& r, int rows) : r_(r), rows_(rows), rb_(r.row_bytes()) {
-    for (auto& b : buffer_) b = std::make_unique<uint8_t[]>(rb_ * static_cast<size_t>(rows));
+// A band compressed: raw deflate blocks that end on a byte boundary (the
+// last band's with the final block), and the Adler-32 sum of its bytes, so
+// that the pieces join into one zlib stream in order.
+struct Piece {
+  std::vector<uint8_t> bytes;
+  uLong adler = 0;
+  uLong length = 0;  // uncompressed bytes, filter bytes included
+  bool ready = false;
+};
+
+// One worker's tools: the band's rows as rendered, the same rows with their
+// filter bytes, a raw deflate stream reset for every band and room for its
+// worst case (the pieces keep only what a band compressed to).
+struct Tools {
+  std::unique_ptr<uint8_t[]> rendered;
+  std::unique_ptr<uint8_t[]> filtered;
+  std::unique_ptr<uint8_t[]> compressed;
+  size_t compressed_size = 0;
+  z_stream z{};
+  bool started = false;
+
+  Tools(size_t rendered_bytes, size_t filtered_bytes)
+      : rendered(std::make_unique_for_overwrite<uint8_t[]>(rendered_bytes)),
+        filtered(std::make_unique_for_overwrite<uint8_t[]>(filtered_bytes)) {}
+  ~Tools() {
+    if (started) deflateEnd(&z);
   }
-  ~Strips() { wait(); }
-  Strips(const Strips&) = delete;
-  Strips& operator=(const Strips&) = delete;
+  Tools(const Tools&) = delete;
+  Tools& operator=(const Tools&) = delete;
+};
 
-  int64_t count() const { return (r_.height() + rows_ - 1) / rows_; }
-  int rows_of(int64_t k) const { return static_cast<int>(std::min<int64_t>(rows_, r_.height() - k * rows_)); }
-  size_t row_bytes() const { return rb_; }
-
-  // The rendered strip k; strip k + 1 is being rendered when this returns.
-  const uint8_t* get(int64_t k) {
-    if (k == 0) render(0);
-    wait();
-    if (k + 1 < count()) {
-      worker_ = std::thread([this, k] { render(k + 1); });
+// Renders and compresses bands on worker threads, and hands them to the
+// writer in order. Most bands of a chart compress to a few hundred bytes,
+// so the workers run ahead of the writer as far as a budget of compressed
+// bytes allows, rather than a number of bands: waking a thread costs more
+// than compressing a white band.
+class Bands {
+ public:
+  Bands(const Renderer& r, unsigned workers)
+      : r_(r),
+        rb_(r.row_bytes()),
+        rows_(static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(BAND_BYTES / rb_), 1, r.height()))),
+        count_((r.height() + rows_ - 1) / rows_),
+        pieces_(static_cast<size_t>(count_)) {
+    workers = std::clamp<unsigned>(workers, 1, MAX_WORKERS);
+    workers = static_cast<unsigned>(std::min<int64_t>(workers, count_));
+    threads_.reserve(workers);
+    for (unsigned w = 0; w < workers; ++w) {
+      try {
+        threads_.emplace_back([this] { work(); });
+      } catch (const std::exception&) {
+        break;  // go on with the threads there are
+      }
     }
-    return buffer_[k & 1].get();
+    if (threads_.empty()) inline_tools_ = make_tools();
+  }
+  ~Bands() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+    }
+    room_cv_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  Bands(const Bands&) = delete;
+  Bands& operator=(const Bands&) = delete;
+
+  int64_t count() const { return count_; }
+
+  // Band k, compressed (k is 0, 1, 2, ... in turn); nullptr when zlib failed.
+  const Piece* get(int64_t k) {
+    Piece& p = pieces_[static_cast<size_t>(k)];
+    if (threads_.empty()) return compress(k, *inline_tools_, &p) ? &p : nullptr;
+    std::unique_lock<std::mutex> lock(m_);
+    ready_cv_.wait(lock, [&] { return p.ready || failed_; });
+    return failed_ ? nullptr : &p;
+  }
+
+  // Band k has been written: its bytes are given back.
+  void release(int64_t k) {
+    Piece& p = pieces_[static_cast<size_t>(k)];
+    const size_t n = p.bytes.size();
+    std::vector<uint8_t>().swap(p.bytes);
+    bool wake;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      wake = held_ > PENDING_BYTES && held_ - n <= PENDING_BYTES;
+      held_ -= n;
+    }
+    if (wake) room_cv_.notify_all();
   }
 
  private:
-  void render(int64_t k) { r_.render(k * rows_, rows_of(k), buffer_[k & 1].get()); }
-  void wait() {
-    if (worker_.joinable()) worker_.join();
+  std::unique_ptr<Tools> make_tools() const {
+    return std::make_unique<Tools>(rb_ * static_cast<size_t>(rows_), (rb_ + 1) * static_cast<size_t>(rows_));
+  }
+
+  void work() {
+    std::unique_ptr<Tools> tools;
+    try {
+      tools = make_tools();
+    } catch (const std::bad_alloc&) {
+      fail();
+      return;
+    }
+    for (;;) {
+      int64_t k;
+      {
+        std::unique_lock<std::mutex> lock(m_);
+        room_cv_.wait(lock, [&] { return stop_ || failed_ || next_ >= count_ || held_ <= PENDING_BYTES; });
+        if (stop_ || failed_ || next_ >= count_) return;
+        k = next_++;
+      }
+      Piece& p = pieces_[static_cast<size_t>(k)];
+      bool ok;
+      try {
+        ok = compress(k, *tools, &p);
+      } catch (const std::bad_alloc&) {
+        ok = false;
+      }
+      if (!ok) {
+        fail();
+        return;
+      }
+      {
+        std::lock_guard<std::mutex> lock(m_);
+        p.ready = true;
+        held_ += p.bytes.size();
+      }
+      ready_cv_.notify_one();  // only the writer waits for bands
+    }
+  }
+
+  void fail() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      failed_ = true;
+    }
+    ready_cv_.notify_all();
+    room_cv_.notify_all();
+  }
+
+  bool compress(int64_t k, Tools& t, Piece* p) const {
+    const int rows = static_cast<int>(std::min<int64_t>(rows_, r_.height() - k * rows_));
+    r_.render(k * rows_, rows, t.rendered.get());
+    // Every row starts with its filter type: 0, none.
+    uint8_t* f = t.filtered.get();
+    for (int row = 0; row < rows; ++row) {
+      *f++ = 0;
+      std::memcpy(f, t.rendered.get() + static_cast<size_t>(row) * rb_, rb_);
+      f += rb_;
+    }
+    const uInt length = static_cast<uInt>((rb_ + 1) * static_cast<size_t>(rows));
+    if (!t.started) {
+      if (deflateInit2(&t.z, LEVEL, Z_DEFLATED, -WINDOW_BITS, MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK) {
+        return false;
+      }
+      t.started = true;
+    } else if (deflateReset(&t.z) != Z_OK) {
+      return false;
+    }
+    if (t.compressed == nullptr) {
+      // The worst case, and the flush's empty block.
+      t.compressed_size = deflateBound(&t.z, length) + 16;
+      t.compressed = std::make_unique_for_overwrite<uint8_t[]>(t.compressed_size);
+    }
+    t.z.next_in = t.filtered.get();
+    t.z.avail_in = length;
+    t.z.next_out = t.compressed.get();
+    t.z.avail_out = static_cast<uInt>(t.compressed_size);
+    const bool last = k + 1 == count_;
+    const int status = deflate(&t.z, last ? Z_FINISH : Z_SYNC_FLUSH);
+    // A flush that filled the output may not be complete.
+    if (status != (last ? Z_STREAM_END : Z_OK) || t.z.avail_in != 0 || t.z.avail_out == 0) return false;
+    p->bytes.assign(t.compressed.get(), t.z.next_out);
+    p->adler = adler32(adler32(0, nullptr, 0), t.filtered.get(), length);
+    p->length = length;
+    return true;
   }
 
   const Renderer& r_;
-  int rows_;
   size_t rb_;
-  std::unique_ptr<uint8_t[]> buffer_[2];
-  std::thread worker_;
+  int rows_;
+  int64_t count_;
+  std::vector<Piece> pieces_;  // band by band
+  std::vector<std::thread> threads_;
+  std::unique_ptr<Tools> inline_tools_;  // when no thread could be started
+
+  std::mutex m_;
+  std::condition_variable room_cv_;   // the budget has room again, or stop
+  std::condition_variable ready_cv_;  // a band is ready, or a failure
+  int64_t next_ = 0;  // the next band to take
+  size_t held_ = 0;   // compressed bytes not yet written
+  bool stop_ = false;
+  bool failed_ = false;
 };
 
+void put_be32(uint8_t* at, uLong v) {
+  at[0] = static_cast<uint8_t>(v >> 24);
+  at[1] = static_cast<uint8_t>(v >> 16);
+  at[2] = static_cast<uint8_t>(v >> 8);
+  at[3] = static_cast<uint8_t>(v);
+}
+
 // libpng reports an error by a longjmp back into this function, so it keeps
-// only plain data of its own; the strips live in the caller.
-bool encode(const Renderer& r, std::FILE* out, Strips* strips, PngFailure* failure) {
+// only plain data of its own; the bands live in the caller.
+bool encode(const Renderer& r, std::FILE* out, Bands* bands, PngFailure* failure) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, failure, on_error, on_warning);
   if (png == nullptr) {
     std::snprintf(failure->text, failure->size, "libpng: cannot start the image");
@@ -88,34 +268,57 @@ bool encode(const Renderer& r, std::FILE* out, Strips* strips, PngFailure* failu
                PNG_FILTER_TYPE_DEFAULT);
   png_color palette[2] = {{255, 255, 255}, {0, 0, 0}};
   png_set_PLTE(png, info, palette, 2);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_compression_level(png, Z_BEST_SPEED);
   png_write_info(png, info);
 
-  const size_t rb = strips->row_bytes();
-  for (int64_t k = 0; k < strips->count(); ++k) {
-    const uint8_t* strip = strips->get(k);
-    for (int row = 0; row < strips->rows_of(k); ++row) png_write_row(png, strip + static_cast<size_t>(row) * rb);
+  // The image data is one zlib stream: its header, the bands' deflate
+  // blocks in order, and the Adler-32 sum of all rows. Each band goes out
+  // as one IDAT chunk, the header in the first and the sum in the last.
+  static const png_byte IDAT[5] = "IDAT";
+  static const png_byte IEND[5] = "IEND";
+  uLong adler = adler32(0, nullptr, 0);
+  for (int64_t k = 0; k < bands->count(); ++k) {
+    const Piece* p = bands->get(k);
+    if (p == nullptr) {
+      std::snprintf(failure->text, failure->size, "zlib: cannot compress the image");
+      png_destroy_write_struct(&png, &info);
+      return false;
+    }
+    adler = adler32_combine(adler, p->adler, static_cast<z_off_t>(p->length));
+    const bool first = k == 0;
+    const bool last = k + 1 == bands->count();
+    // 0x78 0x01: deflate with a 32 KiB window, at the fastest level.
+    const png_byte header[2] = {0x78, 0x01};
+    png_byte trailer[4];
+    put_be32(trailer, adler);
+    png_write_chunk_start(png, IDAT,
+                          static_cast<png_uint_32>(p->bytes.size() + (first ? 2 : 0) + (last ? 4 : 0)));
+    if (first) png_write_chunk_data(png, header, 2);
+    png_write_chunk_data(png, p->bytes.data(), p->bytes.size());
+    if (last) png_write_chunk_data(png, trailer, 4);
+    png_write_chunk_end(png);
+    bands->release(k);
   }
-  png_write_end(png, nullptr);
+  png_write_chunk(png, IEND, nullptr, 0);
   png_destroy_write_struct(&png, &info);
   return true;
 }
 
 }  // namespace
 
-bool write_png(const Renderer& renderer, std::FILE* out, char* error, size_t error_size) {
+bool write_png(const Renderer& renderer, std::FILE* out, unsigned workers, char* error, size_t error_size) {
   if (renderer.width() > PNG_UINT_31_MAX || renderer.height() > PNG_UINT_31_MAX ||
       renderer.width() < 1 || renderer.height() < 1) {
     std::snprintf(error, error_size, "an image of %lld x %lld pixels cannot be written as PNG",
                   static_cast<long long>(renderer.width()), static_cast<long long>(renderer.height()));
     return false;
   }
-  const size_t rb = renderer.row_bytes();
-  const int strip_rows = static_cast<int>(std::clamp<size_t>(STRIP_BYTES / rb, 1, 1024));
-  Strips strips(renderer, strip_rows);
+  Bands bands(renderer, workers);
   PngFailure failure{error, error_size};
-  return encode(renderer, out, &strips, &failure);
+  return encode(renderer, out, &bands, &failure);
+}
+
+bool write_png(const Renderer& renderer, std::FILE* out, char* error, size_t error_size) {
+  return write_png(renderer, out, std::max(1u, std::thread::hardware_concurrency()), error, error_size);
 }
 
 }  // namespace kin::preview

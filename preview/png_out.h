@@ -1,5 +1,5 @@
-// The PNG renderer: a two-colour image (white paper, black ink) written row
-// by row with libpng.
+// The PNG renderer: a two-colour image (white paper, black ink), its chunks
+// written with libpng.
 #pragma once
 
 #include <cstddef>
@@ -9,8 +9,12 @@
 
 namespace kin::preview {
 
-// Writes the renderer's whole image to out, a strip of rows at a time.
-// Returns false and fills `error` when libpng fails.
+// Writes the renderer's whole image to out. Bands of rows are rendered and
+// compressed on up to 8 threads, as many as the machine has cores; the file
+// is the same whatever their number. Returns false and fills `error` when
+// libpng or zlib fails.
 bool write_png(const Renderer& renderer, std::FILE* out, char* error, size_t error_size);
+// The same on `workers` threads (1 to 8).
+bool write_png(const Renderer& renderer, std::FILE* out, unsigned workers, char* error, size_t error_size);
 
 }  // namespace kin::preview
