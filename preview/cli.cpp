@@ -33,7 +33,9 @@ constexpr double PNG_DPI = 150;  // readable text on a screen
 constexpr double PDF_DPI = 300;  // a printer's resolution
 constexpr double PAPER_MIN = 8.25;  // room for the print line beyond the margin
 constexpr double PAPER_MAX = 15.0;  // the widest carriage
-constexpr size_t READ_CHUNK = size_t{1} << 20;
+// Small enough that each piece read stays in the core's cache while it is
+// interpreted: reading in larger pieces costs several times as much.
+constexpr size_t READ_CHUNK = size_t{64} << 10;
 
 // The output file once this run has created it, to be removed if the run fails.
 const char* created_output = nullptr;
