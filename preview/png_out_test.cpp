@@ -1,0 +1,184 @@
+#include "preview/png_out.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "preview/paper.h"
+#include "preview/render.h"
+#include "preview/stream.h"
+#include "preview/test_streams.h"
+
+namespace kin::preview {
+namespace {
+
+struct Picture {
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+  int bit_depth = 0;
+  int color_type = 0;
+  std::vector<uint8_t> rows;
+};
+
+struct Source {
+  const std::string* bytes;
+  size_t at;
+};
+
+void read_bytes(png_structp png, png_bytep data, size_t n) {
+  auto* s = static_cast<Source*>(png_get_io_ptr(png));
+  if (n > s->bytes->size() - s->at) png_error(png, "the file ends early");
+  std::memcpy(data, s->bytes->data() + s->at, n);
+  s->at += n;
+}
+
+void decode_error(png_structp png, png_const_charp message) {
+  ADD_FAILURE() << "libpng: " << message;
+  png_longjmp(png, 1);
+}
+
+// Only plain data lives in this frame, for libpng's longjmp.
+bool decode_into(Source* source, Picture* p) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, decode_error, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_set_read_fn(png, source, read_bytes);
+  png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+  png_read_info(png, info);
+  png_get_IHDR(png, info, &p->width, &p->height, &p->bit_depth, &p->color_type, nullptr, nullptr, nullptr);
+  const size_t rb = png_get_rowbytes(png, info);
+  p->rows.resize(rb * p->height);
+  for (png_uint_32 y = 0; y < p->height; ++y) png_read_row(png, p->rows.data() + y * rb, nullptr);
+  // Reading the end checks the zlib stream's Adler-32 sum and the IEND chunk.
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+Picture decode(const std::string& file) {
+  Picture p;
+  Source source{&file, 0};
+  EXPECT_TRUE(decode_into(&source, &p));
+  EXPECT_EQ(source.at, file.size()) << "bytes after the image";
+  return p;
+}
+
+// The PNG file write_png makes on `workers` threads.
+std::string png_file(const Renderer& r, unsigned workers) {
+  std::FILE* f = std::tmpfile();
+  char error[256] = {};
+  EXPECT_TRUE(write_png(r, f, workers, error, sizeof error)) << error;
+  std::string bytes(static_cast<size_t>(std::ftell(f)), '\0');
+  std::rewind(f);
+  EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
+  std::fclose(f);
+  return bytes;
+}
+
+struct Chart {
+  Paper paper{1020};
+  StreamStats stats;
+};
+
+void play(const std::string& bytes, Chart* chart) {
+  StreamReader reader(Family::kUnknown, chart->paper.line_columns(), &chart->paper);
+  ASSERT_TRUE(reader.feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  ASSERT_TRUE(reader.finish());
+  chart->stats = reader.stats();
+}
+
+// The file holds the very pixels the renderer draws, in either view, and
+// its bytes are the same whatever the number of threads. The images are
+// large enough to be cut into several bands.
+TEST(PngOut, WritesTheRenderedPixelsTheSameOnAnyNumberOfThreads) {
+  std::vector<testing::Unit> units(7);
+  for (size_t k = 0; k < units.size(); ++k) {
+    testing::draw_box(units[k], static_cast<int>(k % 7));
+    testing::draw_sibling_line(units[k], 40, false);
+  }
+  Chart chart;
+  play(testing::lq24_chart(units), &chart);
+
+  struct Look {
+    bool upright;
+    bool crisp;
+    double dpi;
+  };
+  for (const Look look : {Look{true, false, 150}, Look{false, false, 150}, Look{true, true, 300}}) {
+    RenderSpec spec;
+    spec.family = chart.stats.family;
+    spec.dpi = look.dpi;
+    spec.crisp = look.crisp;
+    spec.upright = look.upright;
+    spec.end_row = chart.stats.paper_rows();
+    const Renderer r(chart.paper, spec);
+    ASSERT_GT(r.row_bytes() * static_cast<size_t>(r.height()), size_t{4} << 16);
+    std::vector<uint8_t> want(r.row_bytes() * static_cast<size_t>(r.height()));
+    r.render(0, static_cast<int>(r.height()), want.data());
+
+    const std::string one = png_file(r, 1);
+    const Picture p = decode(one);
+    EXPECT_EQ(p.width, r.width());
+    EXPECT_EQ(p.height, r.height());
+    EXPECT_EQ(p.bit_depth, 1);
+    EXPECT_EQ(p.color_type, PNG_COLOR_TYPE_PALETTE);
+    EXPECT_TRUE(p.rows == want) << (look.upright ? "upright" : "as printed") << (look.crisp ? ", crisp" : "");
+    for (unsigned workers : {2u, 3u, 8u}) {
+      EXPECT_TRUE(png_file(r, workers) == one) << workers << " threads";
+    }
+  }
+}
+
+// An image of a single band, and one of a single row.
+TEST(PngOut, WritesTheSmallestImages) {
+  std::vector<testing::Unit> units(1);
+  testing::draw_box(units[0], 2);
+  Chart chart;
+  play(testing::ibm8_chart(units), &chart);
+  for (int64_t end_row : {chart.stats.paper_rows(), int64_t{1}}) {
+    RenderSpec spec;
+    spec.family = chart.stats.family;
+    spec.dpi = 10;
+    spec.upright = false;
+    spec.end_row = end_row;
+    const Renderer r(chart.paper, spec);
+    std::vector<uint8_t> want(r.row_bytes() * static_cast<size_t>(r.height()));
+    r.render(0, static_cast<int>(r.height()), want.data());
+    const Picture p = decode(png_file(r, 8));
+    EXPECT_EQ(p.height, r.height());
+    EXPECT_TRUE(p.rows == want) << r.height() << " rows";
+  }
+}
+
+// A file that cannot be written fails the run with libpng's message, and
+// the threads still at work are stopped.
+TEST(PngOut, ReportsAWriteError) {
+  std::vector<testing::Unit> units(12);
+  for (testing::Unit& u : units) testing::draw_box(u, 1);
+  Chart chart;
+  play(testing::ibm8_chart(units), &chart);
+  RenderSpec spec;
+  spec.family = chart.stats.family;
+  spec.end_row = chart.stats.paper_rows();
+  const Renderer r(chart.paper, spec);
+  std::FILE* full = std::fopen("/dev/full", "wb");
+  ASSERT_NE(full, nullptr);
+  std::setvbuf(full, nullptr, _IONBF, 0);
+  for (unsigned workers : {1u, 8u}) {
+    char error[256] = {};
+    EXPECT_FALSE(write_png(r, full, workers, error, sizeof error));
+    EXPECT_STREQ(error, "libpng: Write Error");
+  }
+  std::fclose(full);
+}
+
+}  // namespace
+}  // namespace kin::preview
