@@ -9,11 +9,13 @@
 
 #include "print/ibm8/band_printer.h"
 #include "print/lq24/band_printer.h"
+#include "testing/console_text.h"
 #include "testing/fake_platform.h"
 
 namespace kin {
 namespace {
 
+using testing::countdown;
 using testing::FakePlatform;
 
 struct Tables {
@@ -22,16 +24,6 @@ struct Tables {
   UnitGrid grid;
   GapRow gap;
 };
-
-std::string countdown(int units) {
-  std::string s;
-  for (int left = units - 1; left >= 0; --left) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "Units to print: %3d\r", left);
-    s += buf;
-  }
-  return s;
-}
 
 class PrintRunTest : public ::testing::TestWithParam<int> {};
 

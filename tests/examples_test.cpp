@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <string>
 
+#include "testing/console_text.h"
 #include "tests/e2e_support.h"
 
 namespace kin::e2e {
 namespace {
 
+using testing::countdown;
 using testing::RunOptions;
 using testing::TempDir;
 
@@ -28,16 +30,6 @@ struct Program {
 
 void PrintTo(const Program& p, std::ostream* os) { *os << *p.path; }
 void PrintTo(const Example& e, std::ostream* os) { *os << e.file; }
-
-std::string countdown(int units) {
-  std::string s;
-  for (int left = units - 1; left >= 0; --left) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "Units to print: %3d\r", left);
-    s += buf;
-  }
-  return s;
-}
 
 // The commands of one unit stand at fixed offsets; between them only glyph
 // bytes. Returns the first offset (within the unit) that breaks the frame,
