@@ -3,7 +3,6 @@
 // checked unit by unit.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "testing/console_text.h"
