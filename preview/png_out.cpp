@@ -1,6 +1,7 @@
 #include "preview/png_out.h"
 
 #include <png.h>
+#include <sched.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -73,6 +74,29 @@ struct Tools {
   Tools& operator=(const Tools&) = delete;
 };
 
+// The allowed core after `after` other than `skip`, from the first again
+// past the last; -1 when there is none.
+int next_cpu(const cpu_set_t& allowed, int after, int skip) {
+  for (int round = 0; round < 2; ++round) {
+    for (int c = after + 1; c < CPU_SETSIZE; ++c) {
+      if (c != skip && CPU_ISSET(c, &allowed)) return c;
+    }
+    after = -1;
+  }
+  return -1;
+}
+
+// Moves the calling thread to core `cpu`, then lets it run on any allowed
+// core again. A new thread starts on its creator's core, and the scheduler
+// may leave both there for the whole run while another allowed core idles;
+// once apart they stay apart unless the load calls for a move.
+void move_to(const cpu_set_t& allowed, int cpu) {
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  if (sched_setaffinity(0, sizeof one, &one) == 0) sched_setaffinity(0, sizeof allowed, &allowed);
+}
+
 // Renders and compresses bands on worker threads, and hands them to the
 // writer in order. Most bands of a chart compress to a few hundred bytes,
 // so the workers run ahead of the writer as far as a budget of compressed
@@ -80,6 +104,8 @@ struct Tools {
 // than compressing a white band.
 class Bands {
  public:
+  // `workers` threads in all: the caller's, which writes the bands, takes
+  // part in compressing them beside workers - 1 threads of the pool.
   Bands(const Renderer& r, unsigned workers)
       : r_(r),
         rb_(r.row_bytes()),
@@ -88,15 +114,23 @@ class Bands {
         pieces_(static_cast<size_t>(count_)) {
     workers = std::clamp<unsigned>(workers, 1, MAX_WORKERS);
     workers = static_cast<unsigned>(std::min<int64_t>(workers, count_));
-    threads_.reserve(workers);
-    for (unsigned w = 0; w < workers; ++w) {
+    threads_.reserve(workers - 1);
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const bool spread = sched_getaffinity(0, sizeof allowed, &allowed) == 0;
+    int cpu = -1;  // the latest core handed to a worker
+    const int mine = sched_getcpu();
+    for (unsigned w = 1; w < workers; ++w) {
+      if (spread) cpu = next_cpu(allowed, cpu, mine);
       try {
-        threads_.emplace_back([this] { work(); });
+        threads_.emplace_back([this, allowed, cpu] {
+          if (cpu >= 0) move_to(allowed, cpu);
+          work();
+        });
       } catch (const std::exception&) {
         break;  // go on with the threads there are
       }
     }
-    if (threads_.empty()) inline_tools_ = make_tools();
   }
   ~Bands() {
     {
@@ -112,12 +146,26 @@ class Bands {
   int64_t count() const { return count_; }
 
   // Band k, compressed (k is 0, 1, 2, ... in turn); nullptr when zlib failed.
+  // Until band k is ready the caller compresses the next band nobody has
+  // taken, so that it never waits while there is work.
   const Piece* get(int64_t k) {
     Piece& p = pieces_[static_cast<size_t>(k)];
-    if (threads_.empty()) return compress(k, *inline_tools_, &p) ? &p : nullptr;
     std::unique_lock<std::mutex> lock(m_);
-    ready_cv_.wait(lock, [&] { return p.ready || failed_; });
-    return failed_ ? nullptr : &p;
+    for (;;) {
+      if (failed_) return nullptr;
+      if (p.ready) return &p;
+      if (next_ < count_ && (held_ <= PENDING_BYTES || next_ == k)) {
+        const int64_t j = next_++;
+        lock.unlock();
+        if (!own_tools() || !run(j, *own_)) {
+          fail();
+          return nullptr;
+        }
+        lock.lock();
+        continue;
+      }
+      ready_cv_.wait(lock);
+    }
   }
 
   // Band k has been written: its bytes are given back.
@@ -139,6 +187,36 @@ class Bands {
     return std::make_unique<Tools>(rb_ * static_cast<size_t>(rows_), (rb_ + 1) * static_cast<size_t>(rows_));
   }
 
+  // The caller's tools, made on its first band.
+  bool own_tools() {
+    if (own_ != nullptr) return true;
+    try {
+      own_ = make_tools();
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  }
+
+  // Compresses band k and marks it ready; false when zlib or memory failed.
+  bool run(int64_t k, Tools& tools) {
+    Piece& p = pieces_[static_cast<size_t>(k)];
+    bool ok;
+    try {
+      ok = compress(k, tools, &p);
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
+    if (!ok) return false;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      p.ready = true;
+      held_ += p.bytes.size();
+    }
+    ready_cv_.notify_one();  // only the writer waits for bands
+    return true;
+  }
+
   void work() {
     std::unique_ptr<Tools> tools;
     try {
@@ -155,23 +233,10 @@ class Bands {
         if (stop_ || failed_ || next_ >= count_) return;
         k = next_++;
       }
-      Piece& p = pieces_[static_cast<size_t>(k)];
-      bool ok;
-      try {
-        ok = compress(k, *tools, &p);
-      } catch (const std::bad_alloc&) {
-        ok = false;
-      }
-      if (!ok) {
+      if (!run(k, *tools)) {
         fail();
         return;
       }
-      {
-        std::lock_guard<std::mutex> lock(m_);
-        p.ready = true;
-        held_ += p.bytes.size();
-      }
-      ready_cv_.notify_one();  // only the writer waits for bands
     }
   }
 
@@ -180,6 +245,10 @@ class Bands {
       std::lock_guard<std::mutex> lock(m_);
       failed_ = true;
     }
+    wake_all();
+  }
+
+  void wake_all() {
     ready_cv_.notify_all();
     room_cv_.notify_all();
   }
@@ -217,7 +286,7 @@ class Bands {
     // A flush that filled the output may not be complete.
     if (status != (last ? Z_STREAM_END : Z_OK) || t.z.avail_in != 0 || t.z.avail_out == 0) return false;
     p->bytes.assign(t.compressed.get(), t.z.next_out);
-    p->adler = adler32(adler32(0, nullptr, 0), t.filtered.get(), length);
+    p->adler = adler32_mostly_zero(1, t.filtered.get(), length);
     p->length = length;
     return true;
   }
@@ -228,7 +297,7 @@ class Bands {
   int64_t count_;
   std::vector<Piece> pieces_;  // band by band
   std::vector<std::thread> threads_;
-  std::unique_ptr<Tools> inline_tools_;  // when no thread could be started
+  std::unique_ptr<Tools> own_;  // the caller's
 
   std::mutex m_;
   std::condition_variable room_cv_;   // the budget has room again, or stop
@@ -238,6 +307,44 @@ class Bands {
   bool stop_ = false;
   bool failed_ = false;
 };
+
+}  // namespace
+
+uint32_t adler32_mostly_zero(uint32_t adler, const uint8_t* data, size_t n) {
+  constexpr uint64_t BASE = 65521;
+  // Sums of up to this many bytes fit 64 bits before they are reduced.
+  constexpr size_t STRETCH = size_t{1} << 20;
+  uint64_t a = adler & 0xFFFF;
+  uint64_t b = adler >> 16;
+  while (n > 0) {
+    const size_t m = std::min(n, STRETCH);
+    size_t i = 0;
+    // A zero byte adds nothing to a and a to b.
+    for (; i + 8 <= m; i += 8) {
+      uint64_t eight;
+      std::memcpy(&eight, data + i, 8);
+      if (eight == 0) {
+        b += 8 * a;
+        continue;
+      }
+      for (size_t k = i; k < i + 8; ++k) {
+        a += data[k];
+        b += a;
+      }
+    }
+    for (; i < m; ++i) {
+      a += data[i];
+      b += a;
+    }
+    a %= BASE;
+    b %= BASE;
+    data += m;
+    n -= m;
+  }
+  return static_cast<uint32_t>(b << 16 | a);
+}
+
+namespace {
 
 void put_be32(uint8_t* at, uLong v) {
   at[0] = static_cast<uint8_t>(v >> 24);
@@ -317,8 +424,17 @@ bool write_png(const Renderer& renderer, std::FILE* out, unsigned workers, char*
   return encode(renderer, out, &bands, &failure);
 }
 
+unsigned usable_cores() {
+  // The cores this process may run on (a container or taskset may allow
+  // fewer than the machine has): more threads than those only take turns.
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 bool write_png(const Renderer& renderer, std::FILE* out, char* error, size_t error_size) {
-  return write_png(renderer, out, std::max(1u, std::thread::hardware_concurrency()), error, error_size);
+  return write_png(renderer, out, usable_cores(), error, error_size);
 }
 
 }  // namespace kin::preview

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sched.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -178,6 +181,45 @@ TEST(PngOut, ReportsAWriteError) {
     EXPECT_STREQ(error, "libpng: Write Error");
   }
   std::fclose(full);
+}
+
+// The quick sum agrees with zlib's on white rows, on ink at every offset of
+// an eight-byte word, on pieces that do not end on a word, and on dense
+// stretches of several megabytes (reduced along the way).
+TEST(PngOut, SumsRowsAsZlibDoes) {
+  std::mt19937 random(7);
+  struct Case {
+    size_t size;
+    int ink_per_mille;  // bytes not zero
+    uint8_t ink;        // 0: random bytes
+  };
+  for (const Case c : {Case{0, 0, 0}, Case{1, 1000, 0}, Case{7, 1000, 0}, Case{13, 500, 0},
+                       Case{4096, 0, 0}, Case{4099, 20, 0}, Case{65543, 50, 0}, Case{65536, 1000, 0},
+                       Case{(size_t{5} << 20) + 3, 1000, 0xFF}, Case{(size_t{3} << 20) + 1, 10, 0xFF}}) {
+    std::vector<uint8_t> bytes(c.size + 1);  // never empty: zlib reads no bytes at nullptr as a fresh start
+    bytes.pop_back();
+    for (uint8_t& b : bytes) {
+      if (static_cast<int>(random() % 1000) < c.ink_per_mille) b = c.ink != 0 ? c.ink : static_cast<uint8_t>(random());
+    }
+    for (const uint32_t start : {uint32_t{1}, uint32_t{0xFFF0FFF0}}) {
+      const uLong want = adler32(start, bytes.data(), static_cast<uInt>(bytes.size()));
+      EXPECT_EQ(adler32_mostly_zero(start, bytes.data(), bytes.size()), want)
+          << c.size << " bytes, " << c.ink_per_mille << " per mille ink, from " << start;
+    }
+  }
+}
+
+// The threads follow the cores the process may use, not the machine's.
+TEST(PngOut, CountsTheCoresTheProcessMayUse) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(usable_cores(), static_cast<unsigned>(CPU_COUNT(&all)));
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(sched_getcpu(), &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  EXPECT_EQ(usable_cores(), 1u);
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
 }
 
 }  // namespace
