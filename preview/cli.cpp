@@ -36,6 +36,12 @@ constexpr double PAPER_MAX = 15.0;  // the widest carriage
 // Small enough that each piece read stays in the core's cache while it is
 // interpreted: reading in larger pieces costs several times as much.
 constexpr size_t READ_CHUNK = size_t{64} << 10;
+// On a page boundary: copying out of the page cache into a buffer that
+// starts just past one (as a large allocation does) costs several times as
+// much.
+struct alignas(4096) ReadBuffer {
+  uint8_t bytes[READ_CHUNK];
+};
 
 // The output file once this run has created it, to be removed if the run fails.
 const char* created_output = nullptr;
@@ -248,11 +254,11 @@ int read_stream(const Options& o, StreamReader& reader) {
     std::fprintf(stderr, "%s: cannot read %s: %s\n", PROGRAM, o.stream, std::strerror(errno));
     return EXIT_FILE;
   }
-  auto buffer = std::make_unique<uint8_t[]>(READ_CHUNK);
+  const auto buffer = std::make_unique_for_overwrite<ReadBuffer>();
   bool ok = true;
   for (;;) {
-    const size_t n = std::fread(buffer.get(), 1, READ_CHUNK, in);
-    if (n > 0 && !reader.feed(buffer.get(), n)) {
+    const size_t n = std::fread(buffer->bytes, 1, READ_CHUNK, in);
+    if (n > 0 && !reader.feed(buffer->bytes, n)) {
       ok = false;
       break;
     }

@@ -1,7 +1,6 @@
 #include "preview/png_out.h"
 
 #include <png.h>
-#include <sched.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -12,6 +11,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "preview/threads.h"
 
 namespace kin::preview {
 
@@ -74,29 +75,6 @@ struct Tools {
   Tools& operator=(const Tools&) = delete;
 };
 
-// The allowed core after `after` other than `skip`, from the first again
-// past the last; -1 when there is none.
-int next_cpu(const cpu_set_t& allowed, int after, int skip) {
-  for (int round = 0; round < 2; ++round) {
-    for (int c = after + 1; c < CPU_SETSIZE; ++c) {
-      if (c != skip && CPU_ISSET(c, &allowed)) return c;
-    }
-    after = -1;
-  }
-  return -1;
-}
-
-// Moves the calling thread to core `cpu`, then lets it run on any allowed
-// core again. A new thread starts on its creator's core, and the scheduler
-// may leave both there for the whole run while another allowed core idles;
-// once apart they stay apart unless the load calls for a move.
-void move_to(const cpu_set_t& allowed, int cpu) {
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(cpu, &one);
-  if (sched_setaffinity(0, sizeof one, &one) == 0) sched_setaffinity(0, sizeof allowed, &allowed);
-}
-
 // Renders and compresses bands on worker threads, and hands them to the
 // writer in order. Most bands of a chart compress to a few hundred bytes,
 // so the workers run ahead of the writer as far as a budget of compressed
@@ -115,16 +93,11 @@ class Bands {
     workers = std::clamp<unsigned>(workers, 1, MAX_WORKERS);
     workers = static_cast<unsigned>(std::min<int64_t>(workers, count_));
     threads_.reserve(workers - 1);
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    const bool spread = sched_getaffinity(0, sizeof allowed, &allowed) == 0;
-    int cpu = -1;  // the latest core handed to a worker
-    const int mine = sched_getcpu();
+    const int home = current_core();
     for (unsigned w = 1; w < workers; ++w) {
-      if (spread) cpu = next_cpu(allowed, cpu, mine);
       try {
-        threads_.emplace_back([this, allowed, cpu] {
-          if (cpu >= 0) move_to(allowed, cpu);
+        threads_.emplace_back([this, w, home] {
+          start_apart(w, home);
           work();
         });
       } catch (const std::exception&) {
@@ -422,15 +395,6 @@ bool write_png(const Renderer& renderer, std::FILE* out, unsigned workers, char*
   Bands bands(renderer, workers);
   PngFailure failure{error, error_size};
   return encode(renderer, out, &bands, &failure);
-}
-
-unsigned usable_cores() {
-  // The cores this process may run on (a container or taskset may allow
-  // fewer than the machine has): more threads than those only take turns.
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
-  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 bool write_png(const Renderer& renderer, std::FILE* out, char* error, size_t error_size) {

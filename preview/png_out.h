@@ -10,9 +10,6 @@
 
 namespace kin::preview {
 
-// The cores this process may run on.
-unsigned usable_cores();
-
 // The Adler-32 sum of zlib, adler32(adler, data, n), quick over the white
 // (zero) stretches that fill most of a chart's rows.
 uint32_t adler32_mostly_zero(uint32_t adler, const uint8_t* data, size_t n);

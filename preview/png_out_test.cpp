@@ -16,6 +16,7 @@
 #include "preview/render.h"
 #include "preview/stream.h"
 #include "preview/test_streams.h"
+#include "preview/threads.h"
 
 namespace kin::preview {
 namespace {
