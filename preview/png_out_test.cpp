@@ -10,6 +10,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "preview/paper.h"
@@ -221,6 +222,25 @@ TEST(PngOut, CountsTheCoresTheProcessMayUse) {
   ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
   EXPECT_EQ(usable_cores(), 1u);
   ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+}
+
+// A thread set apart leaves its creator's core and may then run anywhere
+// it could before.
+TEST(PngOut, StartsAThreadOnAnotherCoreAndLeavesItFree) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one core";
+  const int home = current_core();
+  int ran_on = -1;
+  cpu_set_t after;
+  CPU_ZERO(&after);
+  std::thread([&] {
+    start_apart(1, home);
+    ran_on = current_core();
+    sched_getaffinity(0, sizeof after, &after);
+  }).join();
+  EXPECT_NE(ran_on, home);
+  EXPECT_TRUE(CPU_EQUAL(&after, &all));
 }
 
 }  // namespace
