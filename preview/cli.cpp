@@ -291,7 +291,7 @@ int write_output(const Options& o, const Paper& paper, const StreamStats& stats)
   char error[256] = {};
   bool ok;
   if (o.format == Format::kPng) {
-    RenderSpec rs;
+    RenderOptions rs;
     rs.family = stats.family;
     rs.dpi = o.dpi > 0 ? o.dpi : PNG_DPI;
     rs.crisp = o.crisp;
@@ -301,7 +301,7 @@ int write_output(const Options& o, const Paper& paper, const StreamStats& stats)
     const Renderer r(paper, rs);
     ok = write_png(r, out, error, sizeof error);
   } else {
-    PdfSpec ps;
+    PdfOptions ps;
     ps.dpi = o.dpi > 0 ? o.dpi : PDF_DPI;
     ps.crisp = o.crisp;
     ps.upright = o.upright;

@@ -56,15 +56,15 @@ bool units_on_sheet(const StreamStats& stats, int64_t sheet, int64_t* first, int
   return a <= b;
 }
 
-bool write_pdf(const Paper& paper, const StreamStats& stats, const PdfSpec& spec, std::FILE* out,
+bool write_pdf(const Paper& paper, const StreamStats& stats, const PdfOptions& opts, std::FILE* out,
                char* error, size_t error_size) {
   const FamilyGeometry& g = geometry(stats.family);
   const int64_t sheet_rows = int64_t{SHEET_INCHES} * g.rows_per_inch;
   const int64_t sheets = std::max<int64_t>(1, (stats.paper_rows() + sheet_rows - 1) / sheet_rows);
   const double across = static_cast<double>(paper.columns()) / COLUMNS_PER_INCH * 72;
   const double along = SHEET_INCHES * 72.0;
-  const double page_w = spec.upright ? along : across;
-  const double page_h = spec.upright ? across : along;
+  const double page_w = opts.upright ? along : across;
+  const double page_h = opts.upright ? across : along;
 
   std::unique_ptr<cairo_surface_t, SurfaceDeleter> pdf(
       cairo_pdf_surface_create_for_stream(write_to, out, page_w, page_h));
@@ -74,11 +74,11 @@ bool write_pdf(const Paper& paper, const StreamStats& stats, const PdfSpec& spec
   std::unique_ptr<cairo_t, ContextDeleter> cr(cairo_create(pdf.get()));
 
   for (int64_t s = 0; s < sheets; ++s) {
-    RenderSpec rs;
+    RenderOptions rs;
     rs.family = stats.family;
-    rs.dpi = spec.dpi;
-    rs.crisp = spec.crisp;
-    rs.upright = spec.upright;
+    rs.dpi = opts.dpi;
+    rs.crisp = opts.crisp;
+    rs.upright = opts.upright;
     rs.first_row = s * sheet_rows;
     rs.end_row = (s + 1) * sheet_rows;
     const Renderer r(paper, rs);
@@ -105,7 +105,7 @@ bool write_pdf(const Paper& paper, const StreamStats& stats, const PdfSpec& spec
     cairo_surface_mark_dirty(image.get());
 
     cairo_save(cr.get());
-    cairo_scale(cr.get(), 72.0 / spec.dpi, 72.0 / spec.dpi);
+    cairo_scale(cr.get(), 72.0 / opts.dpi, 72.0 / opts.dpi);
     cairo_set_source_rgb(cr.get(), 0, 0, 0);
     cairo_mask_surface(cr.get(), image.get(), 0, 0);
     cairo_restore(cr.get());
@@ -132,7 +132,7 @@ bool write_pdf(const Paper& paper, const StreamStats& stats, const PdfSpec& spec
     cairo_select_font_face(cr.get(), "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr.get(), 8);
     cairo_set_source_rgb(cr.get(), 0.3, 0.3, 0.3);
-    if (spec.upright) {
+    if (opts.upright) {
       cairo_move_to(cr.get(), 18, 14);
     } else {
       cairo_move_to(cr.get(), page_w - 16, 18);

@@ -10,14 +10,14 @@
 
 namespace kin::preview {
 
-struct PdfSpec {
+struct PdfOptions {
   double dpi = 300;      // resolution of each page's image
   bool crisp = false;
   bool upright = true;   // pages in landscape, the sheet turned for reading
 };
 
 // Writes one page for every sheet of paper the stream used.
-bool write_pdf(const Paper& paper, const StreamStats& stats, const PdfSpec& spec, std::FILE* out,
+bool write_pdf(const Paper& paper, const StreamStats& stats, const PdfOptions& opts, std::FILE* out,
                char* error, size_t error_size);
 
 // The units (counted from 1) that start on sheet `sheet` (from 0): false

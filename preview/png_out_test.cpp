@@ -118,13 +118,13 @@ TEST(PngOut, WritesTheRenderedPixelsTheSameOnAnyNumberOfThreads) {
     double dpi;
   };
   for (const Look look : {Look{true, false, 150}, Look{false, false, 150}, Look{true, true, 300}}) {
-    RenderSpec spec;
-    spec.family = chart.stats.family;
-    spec.dpi = look.dpi;
-    spec.crisp = look.crisp;
-    spec.upright = look.upright;
-    spec.end_row = chart.stats.paper_rows();
-    const Renderer r(chart.paper, spec);
+    RenderOptions opts;
+    opts.family = chart.stats.family;
+    opts.dpi = look.dpi;
+    opts.crisp = look.crisp;
+    opts.upright = look.upright;
+    opts.end_row = chart.stats.paper_rows();
+    const Renderer r(chart.paper, opts);
     ASSERT_GT(r.row_bytes() * static_cast<size_t>(r.height()), size_t{4} << 16);
     std::vector<uint8_t> want(r.row_bytes() * static_cast<size_t>(r.height()));
     r.render(0, static_cast<int>(r.height()), want.data());
@@ -149,12 +149,12 @@ TEST(PngOut, WritesTheSmallestImages) {
   Chart chart;
   play(testing::ibm8_chart(units), &chart);
   for (int64_t end_row : {chart.stats.paper_rows(), int64_t{1}}) {
-    RenderSpec spec;
-    spec.family = chart.stats.family;
-    spec.dpi = 10;
-    spec.upright = false;
-    spec.end_row = end_row;
-    const Renderer r(chart.paper, spec);
+    RenderOptions opts;
+    opts.family = chart.stats.family;
+    opts.dpi = 10;
+    opts.upright = false;
+    opts.end_row = end_row;
+    const Renderer r(chart.paper, opts);
     std::vector<uint8_t> want(r.row_bytes() * static_cast<size_t>(r.height()));
     r.render(0, static_cast<int>(r.height()), want.data());
     const Picture p = decode(png_file(r, 8));
@@ -170,10 +170,10 @@ TEST(PngOut, ReportsAWriteError) {
   for (testing::Unit& u : units) testing::draw_box(u, 1);
   Chart chart;
   play(testing::ibm8_chart(units), &chart);
-  RenderSpec spec;
-  spec.family = chart.stats.family;
-  spec.end_row = chart.stats.paper_rows();
-  const Renderer r(chart.paper, spec);
+  RenderOptions opts;
+  opts.family = chart.stats.family;
+  opts.end_row = chart.stats.paper_rows();
+  const Renderer r(chart.paper, opts);
   std::FILE* full = std::fopen("/dev/full", "wb");
   ASSERT_NE(full, nullptr);
   std::setvbuf(full, nullptr, _IONBF, 0);

@@ -42,31 +42,31 @@ constexpr int MAX_CHORDS = 64;  // enough for the highest resolution offered
 
 }  // namespace
 
-Renderer::Renderer(const Paper& paper, const RenderSpec& spec)
-    : paper_(paper), spec_(spec) {
-  const FamilyGeometry& g = geometry(spec.family);
+Renderer::Renderer(const Paper& paper, const RenderOptions& opts)
+    : paper_(paper), opts_(opts) {
+  const FamilyGeometry& g = geometry(opts.family);
   rows_per_inch_ = g.rows_per_inch;
   paper_inches_ = static_cast<double>(paper.columns()) / COLUMNS_PER_INCH;
-  const double diameter = spec.family == Family::kLq24 ? DOT_DIAMETER_LQ24 : DOT_DIAMETER_IBM8;
+  const double diameter = opts.family == Family::kLq24 ? DOT_DIAMETER_LQ24 : DOT_DIAMETER_IBM8;
   // A dot is never smaller than a pixel's reach, so that at a low resolution
   // no dot (and no thin line) falls between the pixel centres.
-  radius_ = std::max(diameter / 2, std::sqrt(0.5) / spec.dpi);
-  const double length = static_cast<double>(spec.end_row - spec.first_row) / rows_per_inch_;
-  if (spec.upright) {
-    width_ = pixels(length, spec.dpi);
-    height_ = pixels(paper_inches_, spec.dpi);
+  radius_ = std::max(diameter / 2, std::sqrt(0.5) / opts.dpi);
+  const double length = static_cast<double>(opts.end_row - opts.first_row) / rows_per_inch_;
+  if (opts.upright) {
+    width_ = pixels(length, opts.dpi);
+    height_ = pixels(paper_inches_, opts.dpi);
   } else {
-    width_ = pixels(paper_inches_, spec.dpi);
-    height_ = pixels(length, spec.dpi);
+    width_ = pixels(paper_inches_, opts.dpi);
+    height_ = pixels(length, opts.dpi);
   }
 }
 
 double Renderer::pixel_x(double x_in, double y_in) const {
-  return spec_.dpi * (spec_.upright ? y_in : x_in);
+  return opts_.dpi * (opts_.upright ? y_in : x_in);
 }
 
 double Renderer::pixel_y(double x_in, double y_in) const {
-  return spec_.upright ? static_cast<double>(height_) - spec_.dpi * x_in : spec_.dpi * y_in;
+  return opts_.upright ? static_cast<double>(height_) - opts_.dpi * x_in : opts_.dpi * y_in;
 }
 
 // Calls fn(j0, j1) for every run of dots j0..j1 of one column within rows lo..hi-1.
@@ -115,7 +115,7 @@ void Renderer::for_each_run(int32_t column, int64_t lo, int64_t hi, Fn&& fn) con
 
 void Renderer::render(int64_t first, int count, uint8_t* buf) const {
   std::memset(buf, 0, static_cast<size_t>(count) * row_bytes());
-  if (spec_.upright) {
+  if (opts_.upright) {
     render_upright(first, count, buf);
   } else {
     render_printed(first, count, buf);
@@ -125,18 +125,18 @@ void Renderer::render(int64_t first, int count, uint8_t* buf) const {
 // Image rows run along the paper: row V shows one line across the carriage,
 // the paper's right edge at the top.
 void Renderer::render_upright(int64_t first, int count, uint8_t* buf) const {
-  const double d = spec_.dpi;
+  const double d = opts_.dpi;
   const double rpi = rows_per_inch_;
   // The image is the printer's view turned: its last row holds the paper's
   // left edge, whole pixels from there up.
   const double w = static_cast<double>(height_) / d;
   const double r = radius_;
-  const double y0 = static_cast<double>(spec_.first_row) / rpi;
+  const double y0 = static_cast<double>(opts_.first_row) / rpi;
   const size_t rb = row_bytes();
   const int64_t last = first + count - 1;
   const int64_t reach = static_cast<int64_t>(std::ceil(r * rpi)) + 1;
-  const int64_t lo = spec_.first_row - reach;
-  const int64_t hi = spec_.end_row + reach;
+  const int64_t lo = opts_.first_row - reach;
+  const int64_t hi = opts_.end_row + reach;
 
   Chord chords[MAX_CHORDS];
   for (int32_t i = 0; i < paper_.columns(); ++i) {
@@ -144,7 +144,7 @@ void Renderer::render_upright(int64_t first, int count, uint8_t* buf) const {
     const double u = d * (w - x);  // the column's place on the image, in pixels
     int64_t v_lo;
     int64_t v_hi;
-    if (spec_.crisp) {
+    if (opts_.crisp) {
       const double half = d * 0.5 / COLUMNS_PER_INCH;
       v_lo = static_cast<int64_t>(std::floor(u - half));
       v_hi = static_cast<int64_t>(std::ceil(u + half)) - 1;
@@ -158,7 +158,7 @@ void Renderer::render_upright(int64_t first, int count, uint8_t* buf) const {
     int n = 0;
     for (int64_t v = v_lo; v <= v_hi && n < MAX_CHORDS; ++v) {
       double half = 0;
-      if (!spec_.crisp) {
+      if (!opts_.crisp) {
         const double dx = (w - (static_cast<double>(v) + 0.5) / d) - x;
         half = std::sqrt(std::max(0.0, r * r - dx * dx));
       }
@@ -167,7 +167,7 @@ void Renderer::render_upright(int64_t first, int count, uint8_t* buf) const {
     for_each_run(i, lo, hi, [&](int64_t j0, int64_t j1) {
       for (int k = 0; k < n; ++k) {
         uint8_t* row = buf + static_cast<size_t>(chords[k].row - first) * rb;
-        if (spec_.crisp) {
+        if (opts_.crisp) {
           const double a = static_cast<double>(j0) / rpi - y0;
           const double b = static_cast<double>(j1 + 1) / rpi - y0;
           set_span(row, width_, static_cast<int64_t>(std::floor(d * a)),
@@ -194,16 +194,16 @@ void Renderer::render_upright(int64_t first, int count, uint8_t* buf) const {
 
 // Image rows run across the carriage, as the paper leaves the printer.
 void Renderer::render_printed(int64_t first, int count, uint8_t* buf) const {
-  const double d = spec_.dpi;
+  const double d = opts_.dpi;
   const double rpi = rows_per_inch_;
   const double r = radius_;
-  const double y0 = static_cast<double>(spec_.first_row) / rpi;
+  const double y0 = static_cast<double>(opts_.first_row) / rpi;
   const size_t rb = row_bytes();
   const int64_t last = first + count - 1;
   // Paper rows whose dots can reach the strip.
   const double top = y0 + static_cast<double>(first) / d;
   const double bottom = y0 + static_cast<double>(last + 1) / d;
-  const double reach = spec_.crisp ? 0.0 : r;
+  const double reach = opts_.crisp ? 0.0 : r;
   const int64_t lo = static_cast<int64_t>(std::floor((top - reach) * rpi)) - 1;
   const int64_t hi = static_cast<int64_t>(std::ceil((bottom + reach) * rpi)) + 1;
 
@@ -211,7 +211,7 @@ void Renderer::render_printed(int64_t first, int count, uint8_t* buf) const {
     const double x = (i + 0.5) / COLUMNS_PER_INCH;
     for_each_run(i, lo, hi, [&](int64_t j0, int64_t j1) {
       for (int64_t j = j0; j <= j1; ++j) {
-        if (spec_.crisp) {
+        if (opts_.crisp) {
           const int64_t ra = std::max<int64_t>(
               first, static_cast<int64_t>(std::floor(d * (static_cast<double>(j) / rpi - y0))));
           const int64_t rz = std::min<int64_t>(

@@ -15,7 +15,7 @@ namespace kin::preview {
 constexpr double DOT_DIAMETER_IBM8 = 0.40 / 25.4;  // inches
 constexpr double DOT_DIAMETER_LQ24 = 0.27 / 25.4;
 
-struct RenderSpec {
+struct RenderOptions {
   Family family = Family::kIbm8;
   double dpi = 150;
   bool crisp = false;    // one square per dot position instead of round dots
@@ -26,7 +26,7 @@ struct RenderSpec {
 
 class Renderer {
  public:
-  Renderer(const Paper& paper, const RenderSpec& spec);
+  Renderer(const Paper& paper, const RenderOptions& opts);
 
   int64_t width() const { return width_; }
   int64_t height() const { return height_; }
@@ -49,7 +49,7 @@ class Renderer {
   void for_each_run(int32_t column, int64_t lo, int64_t hi, Fn&& fn) const;
 
   const Paper& paper_;
-  RenderSpec spec_;
+  RenderOptions opts_;
   double rows_per_inch_;
   double paper_inches_;  // across
   double radius_;        // of a round dot, inches

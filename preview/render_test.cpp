@@ -48,13 +48,13 @@ Rendered render(const std::string& bytes, double dpi, bool crisp = false, bool u
   StreamReader reader(Family::kUnknown, paper.line_columns(), &paper);
   EXPECT_TRUE(reader.feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
   EXPECT_TRUE(reader.finish()) << reader.error().message;
-  RenderSpec spec;
-  spec.family = reader.stats().family;
-  spec.dpi = dpi;
-  spec.crisp = crisp;
-  spec.upright = upright;
-  spec.end_row = reader.stats().paper_rows();
-  const Renderer r(paper, spec);
+  RenderOptions opts;
+  opts.family = reader.stats().family;
+  opts.dpi = dpi;
+  opts.crisp = crisp;
+  opts.upright = upright;
+  opts.end_row = reader.stats().paper_rows();
+  const Renderer r(paper, opts);
   Rendered out{{r.width(), r.height(), r.row_bytes(), {}}, reader.stats(), dpi};
   out.image.bits.resize(r.row_bytes() * static_cast<size_t>(r.height()));
   for (int64_t first = 0; first < r.height(); first += 7) {
