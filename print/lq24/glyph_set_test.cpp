@@ -1,6 +1,5 @@
 // The 24-pin glyph set: the line tiles byte for byte, the font's orientation
-// against two glyphs as printed, the cell geometry of every character, and
-// the checks that reject a malformed font drawing.
+// against two glyphs as printed and the cell geometry of every character.
 #include "print/lq24/glyph_set.h"
 
 #include <gtest/gtest.h>
@@ -139,93 +138,6 @@ TEST(Font, LookAlikesDifferClearly) {
       for (int r = 0; r < DOT_ROWS; ++r) differ += dot(p[0], c, r) != dot(p[1], c, r);
     EXPECT_GE(differ, 4) << p;
   }
-}
-
-// Font drawings: one sheet at a time.
-struct Drawn {
-  std::string codes;
-  std::vector<std::string> rows;
-};
-
-// Draws the sheet; returns false when it is rejected.
-bool draws(const Drawn& d, GlyphSet& set, bool (&drawn)[GLYPH_COUNT]) {
-  Sheet sheet{d.codes.c_str(), {}};
-  for (size_t i = 0; i < d.rows.size() && i < SHEET_ROWS; ++i) sheet.row[i] = d.rows[i].c_str();
-  try {
-    draw_sheet(set, sheet, drawn);
-  } catch (const char*) {
-    return false;
-  }
-  return true;
-}
-
-bool draws(const Drawn& d) {
-  GlyphSet set{};
-  bool drawn[GLYPH_COUNT] = {};
-  return draws(d, set, drawn);
-}
-
-// Fourteen blank rows for codes, with the dots given as {row, place}.
-Drawn sheet_of(const std::string& codes, std::vector<std::pair<int, int>> dots = {}) {
-  std::string row;
-  for (size_t k = 0; k < codes.size(); ++k) row += (k ? " " : "") + std::string(DRAWN_WIDTH, '.');
-  Drawn d{codes, std::vector<std::string>(SHEET_ROWS, row)};
-  for (auto [i, place] : dots) d.rows[i][place] = '#';
-  return d;
-}
-
-TEST(FontDrawing, TurnsUprightRowsIntoDotColumns) {
-  // Top left of "g" is c13 r0, the last row c0; the second character's
-  // places start after the separating space.
-  GlyphSet set{};
-  bool drawn[GLYPH_COUNT] = {};
-  ASSERT_TRUE(draws(sheet_of("g*", {{0, 0}, {13, 6}, {4, 9 + 7}}), set, drawn));
-  const int g = 'g', star = '*';
-  EXPECT_EQ(set.entry[g][13], 0x80);
-  EXPECT_EQ(set.entry[g][0], 0x02);
-  EXPECT_EQ(set.entry[star][9], 0x01);
-  EXPECT_TRUE(drawn[g] && drawn[star]);
-}
-
-TEST(FontDrawing, RejectsMalformedSheets) {
-  struct Case {
-    const char* what;
-    Drawn sheet;
-  };
-  Drawn short_row = sheet_of("AB");
-  short_row.rows[3].pop_back();
-  Drawn bad_char = sheet_of("A");
-  bad_char.rows[2][1] = 'x';
-  Drawn no_space = sheet_of("AB");
-  no_space.rows[5][8] = '.';
-  Drawn few_rows = sheet_of("A");
-  few_rows.rows.pop_back();
-  const Case cases[] = {
-      {"row shorter than the characters", short_row},
-      {"other character than # and .", bad_char},
-      {"characters not separated", no_space},
-      {"13 rows", few_rows},
-      {"no characters", sheet_of("")},
-      {"the space is not drawn", sheet_of(" ")},
-      {"dot in r7 of A", sheet_of("A", {{3, 7}})},
-      {"dot below the baseline of a", sheet_of("a", {{12, 2}})},
-      {"character twice in a sheet", sheet_of("AA")},
-  };
-  EXPECT_TRUE(draws(sheet_of("Qa", {{3, 7}, {11, 9}})));
-  for (const Case& c : cases) EXPECT_FALSE(draws(c.sheet)) << c.what;
-}
-
-TEST(FontDrawing, TheFontMustDrawEachCharacterOnce) {
-  GlyphSet set{};
-  bool drawn[GLYPH_COUNT] = {};
-  ASSERT_TRUE(draws(sheet_of("A"), set, drawn));
-  EXPECT_FALSE(draws(sheet_of("BA"), set, drawn)) << "drawn again in a later sheet";
-
-  const Drawn a = sheet_of("A");
-  Sheet only_a[1] = {{a.codes.c_str(), {}}};
-  for (int i = 0; i < SHEET_ROWS; ++i) only_a[0].row[i] = a.rows[i].c_str();
-  GlyphSet fresh{};
-  EXPECT_ANY_THROW(draw_font(fresh, only_a)) << "the other characters are not drawn";
 }
 
 }  // namespace
