@@ -24,8 +24,7 @@ build="$root/build/bench"
 work="$build/run"
 
 bash "$root/tools/deps.sh"
-cmake --preset bench -S "$root" > /dev/null
-cmake --build "$build" > /dev/null
+bash "$root/tools/build.sh" bench
 
 measure="$build/bench/kinprint_measure"
 bench="$build/bench/kinprint_bench"

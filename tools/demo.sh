@@ -10,8 +10,7 @@ report="$(realpath "${1:-$root/examples/small.txt}")"
 out="$root/out"
 
 bash "$root/tools/deps.sh"
-cmake --preset release -S "$root" > /dev/null
-cmake --build "$root/build/release" > /dev/null
+bash "$root/tools/build.sh" release
 
 mkdir -p "$out"
 name="$(basename "${report%.*}")"

@@ -7,10 +7,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
-targets=(read_report pipeline preview_stream)
 
+# The targets are named once, in fuzz/CMakeLists.txt, which writes their list
+# into the build folder.
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target "${targets[@]/%/_fuzz}"
+IFS=';' read -ra targets <<< "$(cat build/fuzz/fuzz/targets.txt)"
+bash tools/build.sh fuzz "${targets[@]/%/_fuzz}"
 
 root="$PWD"
 work="$(mktemp -d)"

@@ -4,8 +4,7 @@
 # trimmed to the printed part of the paper. Needs ImageMagick (convert).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-cmake --preset release -S "$root" > /dev/null
-cmake --build "$root/build/release" > /dev/null
+bash "$root/tools/build.sh" release
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 printf '%s\n' "$root/examples/small.txt" |

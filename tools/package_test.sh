@@ -5,8 +5,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/release"
-cmake --preset release -S "$root" > /dev/null
-cmake --build "$build" > /dev/null
+bash "$root/tools/build.sh" release
 (cd "$build" && cpack -G DEB > /dev/null)
 deb="$(ls -t "$build"/kinprint_*.deb | head -1)"
 scratch="$(mktemp -d)"

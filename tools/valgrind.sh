@@ -6,8 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build/release}"
 if [ ! -x "$build/kinprint-ibm" ]; then
-  cmake --preset release >/dev/null
-  cmake --build --preset release --target kinprint-ibm
+  bash tools/build.sh release kinprint-ibm
 fi
 program="$(cd "$build" && pwd)/kinprint-ibm"
 report="$PWD/examples/large.txt"
