@@ -14,8 +14,8 @@
 namespace kin {
 namespace {
 
-using testing::exit_code_of;
-using testing::FakePlatform;
+using fakes::exit_code_of;
+using fakes::FakePlatform;
 
 const std::string kBannerIbm =
     "KINPRINT.A01 - IBM Version - Copyright (c) 2026 the KINPRINT developers\n"

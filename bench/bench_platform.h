@@ -13,8 +13,8 @@
 
 namespace kin::bench {
 
-using testing::NoFiles;
-using testing::QuietConsole;
+using fakes::NoFiles;
+using fakes::QuietConsole;
 
 class CountingPrinter : public PrinterPort {
  public:

@@ -10,7 +10,7 @@
 namespace kin {
 namespace {
 
-constexpr TileCode UNTOUCHED = -1;
+constexpr auto UNTOUCHED = static_cast<TileCode>(-1);
 
 struct Scratch {
   UnitGrid grid;
@@ -63,7 +63,7 @@ void random_chart(std::mt19937& rng, PersonTable& t, SlotTable& s) {
       Slot& slot = s.slot[g][u];
       if (rng() % 2) slot.person = static_cast<int16_t>(rng() % people);
       // Generation 0 never carries a kind.
-      if (g > 0 && rng() % 3) slot.kind = static_cast<int16_t>(kind(rng));
+      if (g > 0 && rng() % 3) slot.kind = static_cast<ConnectorKind>(kind(rng));
     }
   }
 }
@@ -88,13 +88,13 @@ TEST(ComposeUnit, CallsWriteDisjointCellsWithinTheGlyphRange) {
           for (int r = 0; r < CELL_ROWS; ++r) {
             if (call.grid.at(c, r) == UNTOUCHED) continue;
             ASSERT_EQ(owner.grid.at(c, r), UNTOUCHED) << "call " << who << " column " << c << " row " << r;
-            owner.grid.at(c, r) = who;
+            owner.grid.at(c, r) = static_cast<TileCode>(who);
             unit.grid.at(c, r) = call.grid.at(c, r);
           }
           for (int sub = 0; sub < SUB_ROWS; ++sub) {
             if (call.gap.cell[c][sub] == UNTOUCHED) continue;
             ASSERT_EQ(owner.gap.cell[c][sub], UNTOUCHED) << "call " << who << " gap column " << c;
-            owner.gap.cell[c][sub] = who;
+            owner.gap.cell[c][sub] = static_cast<TileCode>(who);
             unit.gap.cell[c][sub] = call.gap.cell[c][sub];
           }
         }
@@ -108,7 +108,7 @@ TEST(ComposeUnit, CallsWriteDisjointCellsWithinTheGlyphRange) {
           compose_person_box(call.grid, t, g, slot.person);
           merge(call, static_cast<int16_t>(2 * g));
         }
-        if (slot.kind != EMPTY) {
+        if (slot.kind != NO_CONNECTOR) {
           Scratch call;
           fill(call, UNTOUCHED);
           draw_connector(call.grid, call.gap, shape, g, slot.kind);

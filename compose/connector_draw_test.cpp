@@ -9,7 +9,7 @@
 namespace kin {
 namespace {
 
-using testing::art_column;
+using fakes::art_column;
 
 std::string rep(char c, int n) { return std::string(static_cast<size_t>(n), c); }
 
@@ -74,8 +74,9 @@ bool untouched(const UnitGrid& grid, const GapRow& gap) {
 }
 
 TEST(DrawConnector, UnknownKindsDrawNothing) {
-  const ConnectorKind kinds[] = {0, 8, 20, -1, EMPTY};
-  for (ConnectorKind kind : kinds) {
+  const int16_t codes[] = {0, 8, 20, -1, EMPTY};
+  for (int16_t code : codes) {
+    const auto kind = static_cast<ConnectorKind>(code);
     UnitGrid grid;
     GapRow gap;
     clear_unit_grid(grid, gap);
@@ -110,8 +111,8 @@ TEST(DrawConnector, GenerationZeroIsAnInternalError) {
       {122, [](UnitGrid& gr, GapRow& gp) { draw_line_to_next_unit(gr, gp, GAP_SHAPE_IBM8, 0); }},
   };
   for (const Case& c : cases) {
-    testing::FakePlatform fake;
-    EXPECT_EQ(testing::exit_code_of([&] { c.call(grid, gap); }), c.code);
+    fakes::FakePlatform fake;
+    EXPECT_EQ(fakes::exit_code_of([&] { c.call(grid, gap); }), c.code);
     EXPECT_EQ(fake.console.output,
               "Sorry, I can't continue. Internal error " + std::to_string(c.code - 100) + "\n");
   }

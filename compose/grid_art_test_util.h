@@ -6,7 +6,7 @@
 
 #include "compose/unit_grid.h"
 
-namespace kin::testing {
+namespace kin::fakes {
 
 // Legend of the tile codes. Text characters stand for themselves; the
 // fixtures keep to letters, digits, blanks, '.' and '-', none of which is a
@@ -43,4 +43,4 @@ inline std::string art_column(const UnitGrid& grid, const GapRow& gap, int colum
   return s;
 }
 
-}  // namespace kin::testing
+}  // namespace kin::fakes

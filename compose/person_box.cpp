@@ -20,7 +20,7 @@ void lay_text_line(UnitGrid& grid, int column, const TextLine& line) {
   for (int k = 0; k < TEXT_LINE_WIDTH; ++k) {
     // Control codes stay as they are (they print as line tiles); bytes with
     // no glyph are folded into 0..127.
-    grid.at(column, FIRST_TEXT_ROW + k) = fold_char(static_cast<unsigned char>(line.c[k]));
+    grid.at(column, FIRST_TEXT_ROW + k) = tile_of(fold_char(static_cast<unsigned char>(line.c[k])));
   }
 }
 

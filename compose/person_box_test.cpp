@@ -13,7 +13,7 @@
 namespace kin {
 namespace {
 
-using testing::art_column;
+using fakes::art_column;
 
 void set_text(char* field, int size, const char* text) { std::strncpy(field, text, static_cast<size_t>(size - 1)); }
 
@@ -57,7 +57,7 @@ void compose(UnitGrid& grid, GapRow& gap, PersonTable& t, const SlotTable& s, co
   for (int16_t g = 0; g < GENERATIONS; ++g) {
     const Slot& slot = s.slot[g][u];
     if (slot.person != EMPTY) compose_person_box(grid, t, g, slot.person);
-    if (slot.kind != EMPTY) draw_connector(grid, gap, shape, g, slot.kind);
+    if (slot.kind != NO_CONNECTOR) draw_connector(grid, gap, shape, g, slot.kind);
   }
 }
 
@@ -214,7 +214,7 @@ TEST(PersonBox, FamilyUnitsMatchTheirPictures) {
 
 // Cells written by one call: the grid is filled with a value no call writes.
 struct Scratch {
-  static constexpr TileCode UNTOUCHED = -1;
+  static constexpr auto UNTOUCHED = static_cast<TileCode>(-1);
   UnitGrid grid;
   GapRow gap;
   Scratch() {

@@ -14,8 +14,8 @@
 
 namespace kin::fuzz {
 
-using testing::NoFiles;
-using testing::QuietConsole;
+using fakes::NoFiles;
+using fakes::QuietConsole;
 
 // Stops the run on a broken expectation: libFuzzer (or the replay driver)
 // records the input that caused it.

@@ -53,12 +53,12 @@ void check_slots(const PersonTable& t, const SlotTable& s) {
       if (u > s.last_unit) {
         // Never printed. A sibling line that a malformed report leaves open
         // (a deep line under no parent) runs on to the end of the column.
-        FUZZ_CHECK(slot.person == EMPTY && (slot.kind == EMPTY || slot.kind == PASS_THROUGH));
+        FUZZ_CHECK(slot.person == EMPTY && (slot.kind == NO_CONNECTOR || slot.kind == PASS_THROUGH));
         continue;
       }
       FUZZ_CHECK(slot.person == EMPTY || (slot.person >= 0 && slot.person <= t.last_person));
-      FUZZ_CHECK(slot.kind == EMPTY || (slot.kind >= JOIN_MIDDLE && slot.kind <= LINE_END));
-      FUZZ_CHECK(g != 0 || slot.kind == EMPTY);
+      FUZZ_CHECK(slot.kind == NO_CONNECTOR || (slot.kind >= JOIN_MIDDLE && slot.kind <= LINE_END));
+      FUZZ_CHECK(g != 0 || slot.kind == NO_CONNECTOR);
     }
   }
 }

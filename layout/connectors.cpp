@@ -48,7 +48,7 @@ void extend_connectors(SlotTable& s) {
         default:
           break;
       }
-      if (open && slot.kind == EMPTY) slot.kind = PASS_THROUGH;
+      if (open && slot.kind == NO_CONNECTOR) slot.kind = PASS_THROUGH;
     }
   }
 }

@@ -1,4 +1,4 @@
-// Connector kinds: which line pieces the connector of a slot draws.
+// Connector kinds (layout/slot_table.h) given to the placed people.
 #pragma once
 
 #include <cstdint>
@@ -7,16 +7,6 @@
 #include "report/person_table.h"
 
 namespace kin {
-
-using ConnectorKind = int16_t;
-
-constexpr ConnectorKind JOIN_MIDDLE = 1;
-constexpr ConnectorKind JOIN_FIRST = 2;
-constexpr ConnectorKind JOIN_LAST = 3;
-constexpr ConnectorKind PASS_THROUGH = 4;
-constexpr ConnectorKind ONLY_CHILD = 5;
-constexpr ConnectorKind LINE_START = 6;
-constexpr ConnectorKind LINE_END = 7;
 
 // Gives every placed person of generations 1..6 its kind.
 void classify_connectors(const PersonTable& t, SlotTable& s);

@@ -9,15 +9,15 @@
 namespace kin {
 namespace {
 
-using testing::lay_out;
-using testing::person_line;
-using testing::render;
-using testing::report_of;
+using fakes::lay_out;
+using fakes::person_line;
+using fakes::render;
+using fakes::report_of;
 
 struct Case {
   const char* what;
   std::string report;
-  std::string slots;  // testing::render of the finished table
+  std::string slots;  // fakes::render of the finished table
   int16_t last_unit;
 };
 
@@ -72,7 +72,7 @@ TEST(Layout, RootOutsideColumnZeroOpensNoSiblingLine) {
   EXPECT_EQ(l->slots.slot[2][1].person, 0);
   for (int u = 0; u < MAX_PEOPLE; ++u)
     if (u != 1) {
-      EXPECT_EQ(l->slots.slot[2][u].kind, EMPTY) << "row " << u;
+      EXPECT_EQ(l->slots.slot[2][u].kind, NO_CONNECTOR) << "row " << u;
     }
 }
 

@@ -15,9 +15,9 @@
 namespace kin {
 namespace {
 
-using testing::lay_out;
-using testing::person_line;
-using testing::spouse_line;
+using fakes::lay_out;
+using fakes::person_line;
+using fakes::spouse_line;
 
 struct Node {
   int gen = 0;
@@ -103,7 +103,7 @@ void check_family(std::vector<Node>& nodes, const std::string& report) {
 
   // Column 0 holds the root alone and no kind.
   for (int u = 0; u < MAX_PEOPLE; ++u) {
-    EXPECT_EQ(s.slot[0][u].kind, EMPTY) << u;
+    EXPECT_EQ(s.slot[0][u].kind, NO_CONNECTOR) << u;
     if (u != row[0]) {
       EXPECT_EQ(s.slot[0][u].person, EMPTY) << u;
     }
@@ -112,7 +112,7 @@ void check_family(std::vector<Node>& nodes, const std::string& report) {
   // Each parent between its first and last child (an only child in the
   // parent's row), and a sibling line without gaps between them; every other
   // row of a children's column draws nothing.
-  std::vector<std::vector<ConnectorKind>> expected(GENERATIONS, std::vector<ConnectorKind>(MAX_PEOPLE, EMPTY));
+  std::vector<std::vector<ConnectorKind>> expected(GENERATIONS, std::vector<ConnectorKind>(MAX_PEOPLE, NO_CONNECTOR));
   for (const Node& n : nodes) {
     if (n.kids.empty()) continue;
     const int here = row[n.index];
@@ -139,7 +139,7 @@ TEST(LayoutProperties, GeneratedFamilies) {
   for (int round = 0; round < 150; ++round) {
     const int records = round < 10 ? round + 1 : 1 + static_cast<int>(rng() % MAX_PEOPLE);
     std::vector<Node> nodes = random_family(rng, records);
-    std::string report = testing::report_of("R");  // the header lines
+    std::string report = fakes::report_of("R");  // the header lines
     report.resize(report.find(" R,"));
     int16_t next_index = 0;
     emit(nodes, 0, next_index, report);
@@ -191,8 +191,8 @@ TEST(LayoutProperties, OddReportsEndWithinTheTables) {
     }
     SCOPED_TRACE("round " + std::to_string(round) + ":\n" + report);
 
-    std::unique_ptr<testing::Layout> l;
-    ASSERT_EQ(testing::exit_code_of([&] { l = lay_out(report); }), -1);
+    std::unique_ptr<fakes::Layout> l;
+    ASSERT_EQ(fakes::exit_code_of([&] { l = lay_out(report); }), -1);
     const PersonTable& t = l->people;
     const SlotTable& s = l->slots;
     ASSERT_GE(t.last_person, 0);
@@ -204,9 +204,9 @@ TEST(LayoutProperties, OddReportsEndWithinTheTables) {
           ASSERT_TRUE(slot.person >= 0 && slot.person <= t.last_person) << g << "." << u;
           ASSERT_LE(u, s.last_unit) << "a person beyond the last unit";
         }
-        ASSERT_TRUE(slot.kind == EMPTY || (slot.kind >= JOIN_MIDDLE && slot.kind <= LINE_END));
+        ASSERT_TRUE(slot.kind == NO_CONNECTOR || (slot.kind >= JOIN_MIDDLE && slot.kind <= LINE_END));
         if (g == 0) {
-          ASSERT_EQ(slot.kind, EMPTY) << "a kind in the root's column";
+          ASSERT_EQ(slot.kind, NO_CONNECTOR) << "a kind in the root's column";
         }
       }
   }

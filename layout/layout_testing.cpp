@@ -7,7 +7,7 @@
 #include "report/read_report.h"
 #include "testing/fake_platform.h"
 
-namespace kin::testing {
+namespace kin::fakes {
 
 namespace {
 
@@ -117,7 +117,7 @@ std::string render(const PersonTable& t, const SlotTable& s) {
   for (int g = 0; g < GENERATIONS; ++g)
     for (int u = 0; u < MAX_PEOPLE; ++u) {
       const Slot& slot = s.slot[g][u];
-      if (slot.person == EMPTY && slot.kind == EMPTY) continue;
+      if (slot.person == EMPTY && slot.kind == NO_CONNECTOR) continue;
       std::string who = "-";
       if (slot.person != EMPTY)
         who = slot.person >= 0 && slot.person <= t.last_person ? t.person[slot.person].surname
@@ -128,4 +128,4 @@ std::string render(const PersonTable& t, const SlotTable& s) {
   return out;
 }
 
-}  // namespace kin::testing
+}  // namespace kin::fakes

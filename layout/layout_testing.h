@@ -10,7 +10,7 @@
 #include "layout/slot_table.h"
 #include "report/person_table.h"
 
-namespace kin::testing {
+namespace kin::fakes {
 
 // Report text of a family written as "R+S(A B+T(B1 B2)+U C)": a name, its
 // spouses ("+name" directly after the name are first spouses, after the
@@ -39,4 +39,4 @@ std::unique_ptr<Layout> lay_out(const std::string& report, bool connectors = tru
 // JM JF JL PT OC LS LE; e.g. "0.1=R/- 1.0=A/LS 1.1=-/PT".
 std::string render(const PersonTable& t, const SlotTable& s);
 
-}  // namespace kin::testing
+}  // namespace kin::fakes

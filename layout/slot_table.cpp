@@ -29,7 +29,7 @@ void place_leaf(const PersonTable& t, SlotTable& s, int16_t p, int16_t& units) {
 
 void clear_slot_table(SlotTable& s) {
   for (auto& column : s.slot)
-    for (Slot& slot : column) slot = Slot{EMPTY, EMPTY};
+    for (Slot& slot : column) slot = Slot{EMPTY, NO_CONNECTOR};
   s.last_unit = -1;
 }
 

@@ -7,9 +7,22 @@
 
 namespace kin {
 
+// Connector kinds: which line pieces the connector of a slot draws. A slot
+// holds its kind in 16 bits, as the codes 1..7 or NO_CONNECTOR.
+enum ConnectorKind : int16_t {
+  NO_CONNECTOR = EMPTY,
+  JOIN_MIDDLE = 1,
+  JOIN_FIRST = 2,
+  JOIN_LAST = 3,
+  PASS_THROUGH = 4,
+  ONLY_CHILD = 5,
+  LINE_START = 6,
+  LINE_END = 7,
+};
+
 struct Slot {
-  int16_t person = EMPTY;  // a person index or EMPTY
-  int16_t kind = EMPTY;    // a ConnectorKind 1..7 or EMPTY
+  int16_t person = EMPTY;              // a person index or EMPTY
+  ConnectorKind kind = NO_CONNECTOR;
 };
 
 struct SlotTable {
@@ -17,7 +30,7 @@ struct SlotTable {
   int16_t last_unit = -1;              // number of units minus 1
 };
 
-// Sets person and kind of every slot to EMPTY.
+// Sets every slot's person to EMPTY and its kind to NO_CONNECTOR.
 void clear_slot_table(SlotTable& s);
 
 // Writes person into slot `slot` of column `generation`; the kind is left as

@@ -14,9 +14,9 @@
 namespace kin {
 namespace {
 
-using testing::exit_code_of;
-using testing::FakePlatform;
-using testing::render;
+using fakes::exit_code_of;
+using fakes::FakePlatform;
+using fakes::render;
 
 void add(PersonTable& t, const char* name, int16_t generation, int16_t parent, bool spouse = false) {
   Person& p = t.person[++t.last_person];
@@ -90,7 +90,7 @@ TEST(PlacePerson, WritesOnlyThePersonField) {
   EXPECT_EQ(s->slot[3][299].person, 7);
   EXPECT_EQ(s->slot[3][299].kind, PASS_THROUGH);
   EXPECT_EQ(s->slot[0][0].person, 8);
-  EXPECT_EQ(s->slot[0][0].kind, EMPTY);
+  EXPECT_EQ(s->slot[0][0].kind, NO_CONNECTOR);
 }
 
 TEST(PlacePerson, PlaceOutsideTheTableIsInternalError5) {

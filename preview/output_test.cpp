@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "preview/test_streams.h"
-#include "testing/run_program.h"
+#include "testing/child_process.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define PREVIEW_UNDER_ASAN
@@ -21,18 +21,18 @@
 namespace kin::preview {
 namespace {
 
-using kin::testing::RunOptions;
-using kin::testing::RunResult;
-using kin::testing::TempDir;
-using kin::testing::read_file;
-using kin::testing::run_program;
+using kin::fakes::RunOptions;
+using kin::fakes::RunResult;
+using kin::fakes::TempDir;
+using kin::fakes::read_file;
+using kin::fakes::run_built_program;
 
 RunResult preview(const std::vector<std::string>& args, const std::string& input = "") {
   RunOptions o;
   o.args = args;
   o.input = input;
   o.timeout_seconds = 240;
-  return run_program(KINPRINT_PREVIEW_PROGRAM, o);
+  return run_built_program(KINPRINT_PREVIEW_PROGRAM, o);
 }
 
 // The last line on standard error.
@@ -59,15 +59,15 @@ size_t pdf_pages(const std::string& pdf) {
   return n;
 }
 
-std::vector<testing::Unit> boxes(int n) {
-  std::vector<testing::Unit> units(static_cast<size_t>(n));
-  for (testing::Unit& u : units) testing::draw_box(u, 1);
+std::vector<fakes::Unit> boxes(int n) {
+  std::vector<fakes::Unit> units(static_cast<size_t>(n));
+  for (fakes::Unit& u : units) fakes::draw_box(u, 1);
   return units;
 }
 
 TEST(Preview, ExitCodesAndMessages) {
   TempDir dir;
-  dir.write("ibm.prn", testing::ibm8_chart(boxes(2)));
+  dir.write("ibm.prn", fakes::ibm8_chart(boxes(2)));
   dir.write("bad.prn", std::string("\x1B" "3\x18" "\x1B" "L\x02", 6) + '\0' + "\x08\x08" "\x1B" "Q");
   dir.write("empty.prn", "");
   const std::string ibm = dir.file("ibm.prn");
@@ -107,7 +107,7 @@ TEST(Preview, ExitCodesAndMessages) {
 
 TEST(Preview, WritesPngAndPdfTheSameEveryTime) {
   TempDir dir;
-  dir.write("lq.prn", testing::lq24_chart(boxes(7)));  // two sheets
+  dir.write("lq.prn", fakes::lq24_chart(boxes(7)));  // two sheets
   for (const char* name : {"a.png", "b.png", "a.pdf", "b.pdf"}) {
     const RunResult r = preview({dir.file("lq.prn"), dir.file(name)});
     ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -131,7 +131,7 @@ TEST(Preview, WritesPngAndPdfTheSameEveryTime) {
 }
 
 TEST(Preview, ReadsStandardInputAndWritesStandardOutput) {
-  const RunResult r = preview({"--stats", "-", "-"}, testing::ibm8_chart(boxes(1), true));
+  const RunResult r = preview({"--stats", "-", "-"}, fakes::ibm8_chart(boxes(1), true));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out.substr(0, 4), "\x89PNG");
   // The statistics then go to standard error, beside the picture.
@@ -150,7 +150,7 @@ std::string print_chart(const std::string& program, const std::string& report, c
   o.input = report + "\n" + keys;
   o.env = {{"KINPRINT_PRINTER", dir.file("chart.prn")}};
   o.timeout_seconds = 240;
-  const RunResult r = run_program(program, o);
+  const RunResult r = run_built_program(program, o);
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   return dir.file("chart.prn");
 }

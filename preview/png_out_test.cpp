@@ -104,13 +104,13 @@ void play(const std::string& bytes, Chart* chart) {
 // its bytes are the same whatever the number of threads. The images are
 // large enough to be cut into several bands.
 TEST(PngOut, WritesTheRenderedPixelsTheSameOnAnyNumberOfThreads) {
-  std::vector<testing::Unit> units(7);
+  std::vector<fakes::Unit> units(7);
   for (size_t k = 0; k < units.size(); ++k) {
-    testing::draw_box(units[k], static_cast<int>(k % 7));
-    testing::draw_sibling_line(units[k], 40, false);
+    fakes::draw_box(units[k], static_cast<int>(k % 7));
+    fakes::draw_sibling_line(units[k], 40, false);
   }
   Chart chart;
-  play(testing::lq24_chart(units), &chart);
+  play(fakes::lq24_chart(units), &chart);
 
   struct Look {
     bool upright;
@@ -144,10 +144,10 @@ TEST(PngOut, WritesTheRenderedPixelsTheSameOnAnyNumberOfThreads) {
 
 // An image of a single band, and one of a single row.
 TEST(PngOut, WritesTheSmallestImages) {
-  std::vector<testing::Unit> units(1);
-  testing::draw_box(units[0], 2);
+  std::vector<fakes::Unit> units(1);
+  fakes::draw_box(units[0], 2);
   Chart chart;
-  play(testing::ibm8_chart(units), &chart);
+  play(fakes::ibm8_chart(units), &chart);
   for (int64_t end_row : {chart.stats.paper_rows(), int64_t{1}}) {
     RenderOptions opts;
     opts.family = chart.stats.family;
@@ -166,10 +166,10 @@ TEST(PngOut, WritesTheSmallestImages) {
 // A file that cannot be written fails the run with libpng's message, and
 // the threads still at work are stopped.
 TEST(PngOut, ReportsAWriteError) {
-  std::vector<testing::Unit> units(12);
-  for (testing::Unit& u : units) testing::draw_box(u, 1);
+  std::vector<fakes::Unit> units(12);
+  for (fakes::Unit& u : units) fakes::draw_box(u, 1);
   Chart chart;
-  play(testing::ibm8_chart(units), &chart);
+  play(fakes::ibm8_chart(units), &chart);
   RenderOptions opts;
   opts.family = chart.stats.family;
   opts.end_row = chart.stats.paper_rows();

@@ -20,7 +20,7 @@
 namespace kin::preview {
 namespace {
 
-using testing::Unit;
+using fakes::Unit;
 
 constexpr int32_t PAPER_COLUMNS = 1020;  // 8.5 inches
 
@@ -65,7 +65,7 @@ Rendered render(const std::string& bytes, double dpi, bool crisp = false, bool u
 }
 
 std::string chart(bool ibm8, const std::vector<Unit>& units) {
-  return ibm8 ? testing::ibm8_chart(units) : testing::lq24_chart(units);
+  return ibm8 ? fakes::ibm8_chart(units) : fakes::lq24_chart(units);
 }
 
 // Upright view: image row of a dot column across the carriage, image column
@@ -84,7 +84,7 @@ const Look LOOKS[] = {{100, false}, {150, false}, {217, false}, {600, false}, {1
 TEST(Render, PaperAdvancesElevenSixthsInchPerUnitWithoutDrift) {
   for (bool ibm8 : {true, false}) {
     std::vector<Unit> units(24);
-    for (Unit& u : units) testing::draw_box(u, 0);
+    for (Unit& u : units) fakes::draw_box(u, 0);
     const std::string bytes = chart(ibm8, units);
     for (const Look& look : LOOKS) {
       const Rendered r = render(bytes, look.dpi, look.crisp);
@@ -112,7 +112,7 @@ TEST(Render, PaperAdvancesElevenSixthsInchPerUnitWithoutDrift) {
 TEST(Render, SiblingLineThroughUnitsAndGapRowsIsUnbroken) {
   for (bool ibm8 : {true, false}) {
     std::vector<Unit> units(5);
-    for (int k = 1; k <= 3; ++k) testing::draw_sibling_line(units[static_cast<size_t>(k)], 38, ibm8);
+    for (int k = 1; k <= 3; ++k) fakes::draw_sibling_line(units[static_cast<size_t>(k)], 38, ibm8);
     const std::string bytes = chart(ibm8, units);
 
     class Strikes : public DotSink {
@@ -184,7 +184,7 @@ double edge_row(const Rendered& r, int64_t x, double from, double to) {
 // cell columns put them, in both families alike.
 TEST(Render, BoxOutlinesStandAtTheColumnsOfTheGrid) {
   std::vector<Unit> units(1);
-  for (int g = 0; g <= 6; ++g) testing::draw_box(units[0], g);
+  for (int g = 0; g <= 6; ++g) fakes::draw_box(units[0], g);
   for (const Look& look : LOOKS) {
     const Rendered a = render(chart(true, units), look.dpi, look.crisp);
     const Rendered b = render(chart(false, units), look.dpi, look.crisp);
@@ -213,9 +213,9 @@ TEST(Render, BoxOutlinesStandAtTheColumnsOfTheGrid) {
 
 TEST(Render, AsPrintedViewIsTheUprightViewTurnedBack) {
   std::vector<Unit> units(2);
-  testing::draw_box(units[0], 1);
-  testing::draw_sibling_line(units[0], 48, false);
-  testing::draw_sibling_line(units[1], 48, false);
+  fakes::draw_box(units[0], 1);
+  fakes::draw_sibling_line(units[0], 48, false);
+  fakes::draw_sibling_line(units[1], 48, false);
   for (bool crisp : {false, true}) {
     const std::string bytes = chart(false, units);
     const Rendered up = render(bytes, 97, crisp, true);
@@ -233,20 +233,20 @@ TEST(Render, AsPrintedViewIsTheUprightViewTurnedBack) {
 // The test streams frame a unit exactly as the band printers do.
 TEST(Render, TestStreamsMatchTheBandPrinters) {
   std::vector<Unit> units(1);
-  testing::draw_box(units[0], 2);
-  testing::draw_box(units[0], 3);
+  fakes::draw_box(units[0], 2);
+  fakes::draw_box(units[0], 3);
   for (int r = 3; r < 30; ++r) units[0].cell[45][r] = 'A' + r % 26;
   for (bool ibm8 : {true, false}) {
     Unit u = units[0];
-    testing::draw_sibling_line(u, 48, ibm8);
+    fakes::draw_sibling_line(u, 48, ibm8);
     kin::UnitGrid grid;
     kin::GapRow gap;
     kin::clear_unit_grid(grid, gap);
-    for (int c = 0; c < testing::COLS; ++c) {
-      for (int r = 0; r < testing::ROWS; ++r) grid.at(c, r) = static_cast<TileCode>(u.cell[c][r]);
+    for (int c = 0; c < fakes::COLS; ++c) {
+      for (int r = 0; r < fakes::ROWS; ++r) grid.at(c, r) = static_cast<TileCode>(u.cell[c][r]);
       for (int s = 0; s < 3; ++s) gap.cell[c][s] = static_cast<TileCode>(u.gap[c][s]);
     }
-    kin::testing::FakePlatform platform;
+    kin::fakes::FakePlatform platform;
     printer_stream().open();
     if (ibm8) {
       ibm8::print_unit(grid, gap, printer_stream());
@@ -255,10 +255,10 @@ TEST(Render, TestStreamsMatchTheBandPrinters) {
     }
     printer_stream().flush();
     const std::string built =
-        ibm8 ? testing::ibm8_unit(u, [](int code, int pass, int c) {
+        ibm8 ? fakes::ibm8_unit(u, [](int code, int pass, int c) {
                  return static_cast<uint8_t>(ibm8::glyph_set().entry[code][pass][c]);
                })
-             : testing::lq24_unit(u, [](int code, int, int c) {
+             : fakes::lq24_unit(u, [](int code, int, int c) {
                  return static_cast<uint8_t>(lq24::glyph_set().entry[code][c]);
                });
     EXPECT_TRUE(platform.printer.bytes == built) << (ibm8 ? "8-pin" : "24-pin");
@@ -267,7 +267,7 @@ TEST(Render, TestStreamsMatchTheBandPrinters) {
       for (int p = 0; p < 3; ++p)
         for (int c = 0; c < 14; ++c) {
           const int want = ibm8 ? ibm8::glyph_set().entry[code][p][c] : lq24::glyph_set().entry[code][c];
-          EXPECT_EQ(ibm8 ? testing::ibm8_line_tile(code, p, c) : testing::lq24_line_tile(code, p, c), want)
+          EXPECT_EQ(ibm8 ? fakes::ibm8_line_tile(code, p, c) : fakes::lq24_line_tile(code, p, c), want)
               << "tile " << code << " pass " << p << " column " << c;
         }
   }

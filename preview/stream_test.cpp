@@ -12,7 +12,7 @@
 namespace kin::preview {
 namespace {
 
-using testing::Unit;
+using fakes::Unit;
 
 constexpr int32_t LINE = 990;  // the print line of 8.5-inch paper
 
@@ -49,9 +49,9 @@ std::string image24(int columns, uint8_t fill = 0) {
 
 TEST(StreamReader, AcceptsWhatBothProgramsWriteAndCountsIt) {
   std::vector<Unit> units(3);
-  for (Unit& u : units) testing::draw_box(u, 2);
+  for (Unit& u : units) fakes::draw_box(u, 2);
 
-  const std::string ibm = testing::ibm8_chart(units);
+  const std::string ibm = fakes::ibm8_chart(units);
   ASSERT_EQ(ibm.size(), 3 + 3 * 117987u + 3);
   const Read a = read(ibm);
   ASSERT_TRUE(a.ok) << a.error.message;
@@ -64,7 +64,7 @@ TEST(StreamReader, AcceptsWhatBothProgramsWriteAndCountsIt) {
   EXPECT_EQ(count(a.stats, Command::kSpacing), 1 + 3u * (39 * 2 + 1));
   EXPECT_EQ(count(a.stats, Command::kFormFeed), 1u);
 
-  const std::string lq = testing::lq24_chart(units);
+  const std::string lq = fakes::lq24_chart(units);
   ASSERT_EQ(lq.size(), 3 + 3 * 40074u + 3);
   const Read b = read(lq);
   ASSERT_TRUE(b.ok) << b.error.message;
@@ -82,11 +82,11 @@ TEST(StreamReader, TellsFinishedCancelledAndUnfinished) {
     Ending ending;
     int64_t chart_rows;
   };
-  const std::string ibm_unit = "\x1B" "3\x18" + testing::ibm8_unit(one[0]);
-  const std::string lq_unit = "\x1B" "3\x18" + testing::lq24_unit(one[0]);
+  const std::string ibm_unit = "\x1B" "3\x18" + fakes::ibm8_unit(one[0]);
+  const std::string lq_unit = "\x1B" "3\x18" + fakes::lq24_unit(one[0]);
   const Case cases[] = {
-      {testing::ibm8_chart(one, true), Ending::kCancelled, 396},
-      {testing::lq24_chart(one, true), Ending::kCancelled, 330},
+      {fakes::ibm8_chart(one, true), Ending::kCancelled, 396},
+      {fakes::lq24_chart(one, true), Ending::kCancelled, 330},
       // ESC 2 LF is not the 8-pin program's cancel, nor ESC @ LF the 24-pin one's.
       {ibm_unit + "\x1B" "2\n", Ending::kUnfinished, 396 + 36},
       {lq_unit + "\x1B@\n", Ending::kUnfinished, 330 + 30},
@@ -163,7 +163,7 @@ TEST(StreamReader, FollowsTheHeadBeforeTheFamilyIsKnown) {
 
 TEST(StreamReader, FormFeedAtTheTopOfASheetMovesNothing) {
   // Six units fill a sheet exactly: the finish's form feed adds no blank sheet.
-  const Read r = read(testing::lq24_chart(std::vector<Unit>(6)));
+  const Read r = read(fakes::lq24_chart(std::vector<Unit>(6)));
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.stats.chart_rows, 11 * 180);
   EXPECT_EQ(r.stats.position, 11 * 180);
@@ -200,10 +200,10 @@ TEST(StreamReader, FiresEachPinAtItsRow) {
 
 TEST(StreamReader, GivesTheSameDotsWhateverThePiecesItIsFedIn) {
   std::vector<Unit> units(2);
-  testing::draw_box(units[0], 3);
-  testing::draw_sibling_line(units[0], 28, false);
-  testing::draw_sibling_line(units[1], 28, false);
-  const std::string bytes = testing::lq24_chart(units);
+  fakes::draw_box(units[0], 3);
+  fakes::draw_sibling_line(units[0], 28, false);
+  fakes::draw_sibling_line(units[1], 28, false);
+  const std::string bytes = fakes::lq24_chart(units);
 
   Paper whole(1020);
   ASSERT_TRUE(read(bytes, Family::kUnknown, &whole).ok);

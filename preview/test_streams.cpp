@@ -1,6 +1,6 @@
 #include "preview/test_streams.h"
 
-namespace kin::preview::testing {
+namespace kin::preview::fakes {
 
 namespace {
 
@@ -147,4 +147,4 @@ void draw_sibling_line(Unit& u, int column, bool ibm8) {
   }
 }
 
-}  // namespace kin::preview::testing
+}  // namespace kin::preview::fakes

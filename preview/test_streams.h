@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace kin::preview::testing {
+namespace kin::preview::fakes {
 
 constexpr int COLS = 68;       // cell columns
 constexpr int ROWS = 39;       // cell rows of a unit
@@ -43,4 +43,4 @@ std::string lq24_chart(const std::vector<Unit>& units, bool cancelled = false,
 void draw_box(Unit& u, int g);
 void draw_sibling_line(Unit& u, int column, bool ibm8);
 
-}  // namespace kin::preview::testing
+}  // namespace kin::preview::fakes

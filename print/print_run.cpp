@@ -11,7 +11,7 @@ void compose_unit(UnitGrid& grid, GapRow& gap, PersonTable& t, const SlotTable& 
   for (int16_t g = 0; g < GENERATIONS; ++g) {
     const Slot& slot = s.slot[g][u];
     if (slot.person != EMPTY) compose_person_box(grid, t, g, slot.person);
-    if (slot.kind != EMPTY) draw_connector(grid, gap, shape, g, slot.kind);
+    if (slot.kind != NO_CONNECTOR) draw_connector(grid, gap, shape, g, slot.kind);
   }
 }
 

@@ -17,7 +17,7 @@ void compose_unit(UnitGrid& grid, GapRow& gap, PersonTable& t, const SlotTable& 
                   const GapShape& shape, int16_t u);
 
 // Opens the printer, sends the set-up bytes, prints units 0..last_unit with
-// the countdown "Units to print: %3.i\r", and sends the finish bytes.
+// the countdown "Units to print: %3i\r", and sends the finish bytes.
 // The console is in key mode for the duration.
 void print_run(PersonTable& t, const SlotTable& s, UnitGrid& grid, GapRow& gap,
                const Build& build);

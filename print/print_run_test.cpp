@@ -15,8 +15,8 @@
 namespace kin {
 namespace {
 
-using testing::countdown;
-using testing::FakePlatform;
+using fakes::countdown;
+using fakes::FakePlatform;
 
 struct Tables {
   PersonTable people;

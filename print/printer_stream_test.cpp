@@ -12,7 +12,7 @@
 namespace kin {
 namespace {
 
-using testing::FakePlatform;
+using fakes::FakePlatform;
 
 TEST(PrinterStreamRoom, SendsTheBufferFirstOnlyWhenTheRoomIsShort) {
   constexpr size_t kSize = PrinterStream::kBufferSize;

@@ -15,7 +15,7 @@ namespace kin {
 namespace {
 
 using namespace std::string_literals;
-using testing::MemorySource;
+using fakes::MemorySource;
 
 // One record as the tests compare it: every field of a Person.
 struct Rec {
@@ -256,21 +256,21 @@ std::string person_lines(int n) {
 }
 
 TEST(ReadReportCapacity, ThreeHundredPeopleFillTheTable) {
-  testing::FakePlatform fake;
+  fakes::FakePlatform fake;
   // Lines that are skipped or dropped never count, also once the table is full.
   MemorySource in(person_lines(MAX_PEOPLE) + "        ====\n |  7-DEEP, One (#9)\n");
   auto table = std::make_unique<PersonTable>();
-  EXPECT_EQ(testing::exit_code_of([&] { read_report(in, *table); }), -1);
+  EXPECT_EQ(fakes::exit_code_of([&] { read_report(in, *table); }), -1);
   EXPECT_EQ(table->last_person, 299);
   EXPECT_STREQ(table->person[299].surname, "P299");
   EXPECT_EQ(fake.console.output, "");
 }
 
 TEST(ReadReportCapacity, TheThreeHundredFirstPersonEndsTheProgram) {
-  testing::FakePlatform fake;
+  fakes::FakePlatform fake;
   MemorySource in(person_lines(MAX_PEOPLE + 1));
   auto table = std::make_unique<PersonTable>();
-  EXPECT_EQ(testing::exit_code_of([&] { read_report(in, *table); }), 101);
+  EXPECT_EQ(fakes::exit_code_of([&] { read_report(in, *table); }), 101);
   EXPECT_EQ(fake.console.output,
             "Sorry, I can't handle more than 300 people\n"
             "Sorry, I can't continue. Internal error 1\n");

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-namespace kin::testing {
+namespace kin::fakes {
 
 // The countdown of a print run of `units` units: "Units to print: %3i\r"
 // from units - 1 down to 0.
@@ -18,4 +18,4 @@ inline std::string countdown(int units) {
   return s;
 }
 
-}  // namespace kin::testing
+}  // namespace kin::fakes

@@ -5,7 +5,7 @@
 
 #include "print/printer_stream.h"
 
-namespace kin::testing {
+namespace kin::fakes {
 
 long MemorySource::read(uint8_t* buf, size_t n) {
   if (fail_at_ >= 0 && pos_ >= static_cast<size_t>(fail_at_)) return -1;
@@ -76,4 +76,4 @@ FakePlatform::~FakePlatform() {
   set_platform(saved_);
 }
 
-}  // namespace kin::testing
+}  // namespace kin::fakes

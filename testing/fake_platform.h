@@ -9,7 +9,7 @@
 
 #include "platform/platform.h"
 
-namespace kin::testing {
+namespace kin::fakes {
 
 // Thrown by FakeProcess::exit in place of ending the test program.
 struct ProgramExit {
@@ -112,4 +112,4 @@ int exit_code_of(Fn&& fn) {
   return -1;
 }
 
-}  // namespace kin::testing
+}  // namespace kin::fakes

@@ -5,7 +5,7 @@
 
 #include "platform/platform.h"
 
-namespace kin::testing {
+namespace kin::fakes {
 
 class QuietConsole : public Console {
  public:
@@ -28,4 +28,4 @@ class NoFiles : public Files {
   OpenResult open_report(const char*, ByteSource**) override { return OpenResult::kNotFound; }
 };
 
-}  // namespace kin::testing
+}  // namespace kin::fakes

@@ -17,8 +17,8 @@
 namespace kin::e2e {
 namespace {
 
-using testing::RunResult;
-using testing::TempDir;
+using fakes::RunResult;
+using fakes::TempDir;
 
 const std::string kLong(200, 'x');
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "testing/run_program.h"
+#include "testing/child_process.h"
 
 namespace kin::e2e {
 
@@ -61,14 +61,14 @@ inline bool ends_with(const std::string& s, const std::string& end) {
 
 // Runs a program in dir with the printer variable set (an empty value
 // unsets it, so the default file in dir is used).
-inline testing::RunResult run_in(const std::string& program, const testing::TempDir& dir,
+inline fakes::RunResult run_in(const std::string& program, const fakes::TempDir& dir,
                                  const std::string& input, const std::string& printer = "") {
-  testing::RunOptions options;
+  fakes::RunOptions options;
   options.input = input;
   options.cwd = dir.path();
   options.env = {{"KINPRINT_PRINTER", printer}};
   options.timeout_seconds = 60;
-  return testing::run_program(program, options);
+  return fakes::run_built_program(program, options);
 }
 
 }  // namespace kin::e2e

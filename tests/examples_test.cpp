@@ -11,9 +11,9 @@
 namespace kin::e2e {
 namespace {
 
-using testing::countdown;
-using testing::RunOptions;
-using testing::TempDir;
+using fakes::countdown;
+using fakes::RunOptions;
+using fakes::TempDir;
 
 struct Example {
   const char* file;
@@ -76,7 +76,7 @@ TEST_P(ExampleTest, PrintsTheWholeChart) {
   RunOptions options;
   options.input = std::string(KINPRINT_EXAMPLES) + "/" + example.file + "\n";
   options.env = {{"KINPRINT_PRINTER", dir.file("chart.prn")}};
-  auto r = testing::run_program(*program.path, options);
+  auto r = fakes::run_built_program(*program.path, options);
   ASSERT_FALSE(r.timed_out);
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_EQ(r.out, *program.banner + kReady + kPrompt + kPrinting + countdown(example.units));

@@ -14,14 +14,14 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/run_program.h"
+#include "testing/child_process.h"
 
 namespace kin {
 namespace {
 
-using testing::RunOptions;
-using testing::RunResult;
-using testing::TempDir;
+using fakes::RunOptions;
+using fakes::RunResult;
+using fakes::TempDir;
 
 const std::string kIbm = KINPRINT_IBM;
 const std::string kLq = KINPRINT_LQ;
@@ -116,7 +116,7 @@ RunResult run_with_reply(const std::string& program, const TempDir& dir, const s
   options.env = {{"KINPRINT_PRINTER", ""}};
   options.timeout_seconds = 60;
   const auto start = std::chrono::steady_clock::now();
-  RunResult r = testing::run_program(program, options);
+  RunResult r = fakes::run_built_program(program, options);
   *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return r;
 }

@@ -16,7 +16,7 @@
 namespace kin::e2e {
 namespace {
 
-using testing::TempDir;
+using fakes::TempDir;
 
 // Enough units that the chart is far larger than the printer FIFO and the
 // program's buffer together: the program is still printing whenever the
@@ -49,7 +49,7 @@ class TerminalTest : public ::testing::Test {
 
   // The chart of a run without any key or signal.
   std::string undisturbed_chart() {
-    testing::RunResult r = run_in(kIbm, dir_, "family.txt\n", dir_.file("plain.prn"));
+    fakes::RunResult r = run_in(kIbm, dir_, "family.txt\n", dir_.file("plain.prn"));
     EXPECT_EQ(r.exit_code, 0);
     return dir_.read("plain.prn");
   }

@@ -18,12 +18,12 @@
 #include <thread>
 #include <vector>
 
-#include "testing/run_program.h"
+#include "testing/child_process.h"
 
 namespace kin::posix {
 namespace {
 
-using testing::TempDir;
+using fakes::TempDir;
 
 // A pipe already holding `bytes`, its write end closed: standard input
 // that ends after them.

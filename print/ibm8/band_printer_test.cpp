@@ -10,8 +10,8 @@
 namespace kin::ibm8 {
 namespace {
 
-using testing::FakeConsole;
-using testing::FakePlatform;
+using fakes::FakeConsole;
+using fakes::FakePlatform;
 
 constexpr size_t PASS = 957;
 constexpr size_t BAND = 2878;
@@ -83,10 +83,10 @@ struct Printed {
   std::string bytes;
 };
 
-Printed print(const Unit& u, testing::FakePrinter& printer) {
+Printed print(const Unit& u, fakes::FakePrinter& printer) {
   PrinterStream& out = printer_stream();
   out.open();
-  const int code = testing::exit_code_of([&] {
+  const int code = fakes::exit_code_of([&] {
     print_unit(u.grid, u.gap, out);
     out.flush();
   });
@@ -110,7 +110,7 @@ TEST(BandPrinter, CellsPrintTheirGlyphsAtTheirPlaceOnly) {
   Unit u;
   // [column][sub-row][line]: cell row 5 is line 1, sub-row 2.
   u.grid.cell[5][2][1] = TILE_TEE;
-  u.grid.cell[60][1][12] = 'A';         // cell row 37
+  u.grid.cell[60][1][12] = tile_of('A');       // cell row 37
   u.grid.cell[67][0][0] = TILE_DOT_GRID;  // its data holds the byte 0A
   u.gap.cell[58][0] = TILE_GAP_VLINE;
   u.gap.cell[30][1] = TILE_TEE;  // this build prints one gap cell per column
@@ -137,10 +137,10 @@ TEST(BandPrinter, CellsPrintTheirGlyphsAtTheirPlaceOnly) {
 TEST(BandPrinter, CodesWithoutAGlyphPrintBlank) {
   FakePlatform fp;
   Unit u;
-  const TileCode odd[] = {-1, 128, 255, -32768, 32767};
+  const int16_t odd[] = {-1, 128, 255, -32768, 32767};
   for (int i = 0; i < 5; ++i) {
-    u.grid.cell[10 * i][i % 3][i] = odd[i];
-    u.gap.cell[10 * i + 1][0] = odd[i];
+    u.grid.cell[10 * i][i % 3][i] = static_cast<TileCode>(odd[i]);
+    u.gap.cell[10 * i + 1][0] = static_cast<TileCode>(odd[i]);
   }
   EXPECT_TRUE(print(u, fp.printer).bytes == blank_unit());
 }

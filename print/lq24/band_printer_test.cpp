@@ -13,9 +13,9 @@
 namespace kin::lq24 {
 namespace {
 
-using testing::exit_code_of;
-using testing::FakeConsole;
-using testing::FakePlatform;
+using fakes::exit_code_of;
+using fakes::FakeConsole;
+using fakes::FakePlatform;
 
 const std::string kBitImage = "\x1b\x2a\x21\xb8\x03";
 constexpr size_t kGraphics = 68 * 14 * 3;
@@ -76,7 +76,7 @@ TEST(PrintUnit, EachCellLandsInItsColumnAndPins) {
   };
 
   t->grid.cell[30][1][5] = TILE_TEE;  // middle pins of line 5
-  t->grid.cell[0][0][0] = 'A';        // first bytes of the first line
+  t->grid.cell[0][0][0] = tile_of('A');      // first bytes of the first line
   t->grid.cell[67][2][12] = TILE_VLINE_RIGHT;  // last bytes before the last line feed
   t->gap.cell[58][0] = TILE_VLINE_LEFT;
   t->gap.cell[58][1] = TILE_VLINE_LEFT;
@@ -104,11 +104,11 @@ TEST(PrintUnit, EachCellLandsInItsColumnAndPins) {
 TEST(PrintUnit, CodesWithoutAGlyphPrintBlank) {
   FakePlatform fake;
   auto t = blank_tables();
-  const TileCode outside[] = {-1, -9, 128, 255, 1000, INT16_MIN, INT16_MAX};
+  const int16_t outside[] = {-1, -9, 128, 255, 1000, INT16_MIN, INT16_MAX};
   int column = 0;
-  for (TileCode code : outside) {
-    t->grid.cell[column][column % 3][column % 13] = code;
-    t->gap.cell[column][column % 3] = code;
+  for (int16_t code : outside) {
+    t->grid.cell[column][column % 3][column % 13] = static_cast<TileCode>(code);
+    t->gap.cell[column][column % 3] = static_cast<TileCode>(code);
     ++column;
   }
   EXPECT_EQ(print(fake, *t), blank_unit());

@@ -1,4 +1,4 @@
-#include "testing/run_program.h"
+#include "testing/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,9 +16,9 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace kin::testing {
+namespace kin::fakes {
 
-RunResult run_program(const std::string& program, const RunOptions& options) {
+RunResult run_built_program(const std::string& program, const RunOptions& options) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
   pid_t pid = fork();
@@ -125,4 +125,4 @@ std::string read_file(const std::string& path) {
   return s.str();
 }
 
-}  // namespace kin::testing
+}  // namespace kin::fakes

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace kin::testing {
+namespace kin::fakes {
 
 struct RunResult {
   int exit_code = -1;   // exit status, or 128 + signal when killed by one
@@ -24,7 +24,7 @@ struct RunOptions {
 
 // Runs `program` with the options; standard input is a pipe fed with
 // options.input and then closed.
-RunResult run_program(const std::string& program, const RunOptions& options);
+RunResult run_built_program(const std::string& program, const RunOptions& options);
 
 // A fresh empty directory under the system's temporary directory, removed
 // with everything in it when the object goes.
@@ -47,4 +47,4 @@ class TempDir {
 // The whole content of a file ("" if missing).
 std::string read_file(const std::string& path);
 
-}  // namespace kin::testing
+}  // namespace kin::fakes
