@@ -12,6 +12,7 @@
 #include <strings.h>
 #include <sys/resource.h>
 
+#include "preview/output_file.h"
 #include "preview/paper.h"
 #include "preview/pdf_out.h"
 #include "preview/png_out.h"
@@ -42,9 +43,6 @@ constexpr size_t READ_CHUNK = size_t{64} << 10;
 struct alignas(4096) ReadBuffer {
   uint8_t bytes[READ_CHUNK];
 };
-
-// The output file once this run has created it, to be removed if the run fails.
-const char* created_output = nullptr;
 
 constexpr const char* USAGE =
     "Usage: kinprint-preview [options] STREAM [OUTPUT]\n"
@@ -187,6 +185,10 @@ int parse(int argc, char** argv, Options* o) {
     ++files;
   }
   if (o->stream == nullptr) return usage_error("%s", "no STREAM given");
+  // Before anything is read or written: the picture would replace the stream.
+  if (o->output != nullptr && same_file(o->stream, o->output)) {
+    return usage_error("OUTPUT '%s' is the STREAM itself: give another OUTPUT", o->output);
+  }
   if (o->output != nullptr && o->format == Format::kNone) {
     if (ends_with(o->output, ".png") || std::strcmp(o->output, "-") == 0) {
       o->format = Format::kPng;
@@ -281,13 +283,11 @@ int read_stream(const Options& o, StreamReader& reader) {
 }
 
 int write_output(const Options& o, const Paper& paper, const StreamStats& stats) {
-  const bool to_stdout = std::strcmp(o.output, "-") == 0;
-  std::FILE* out = to_stdout ? stdout : std::fopen(o.output, "wb");
-  if (out == nullptr) {
-    std::fprintf(stderr, "%s: cannot write %s: %s\n", PROGRAM, o.output, std::strerror(errno));
+  OutputFile out;
+  if (!out.open(o.output)) {
+    std::fprintf(stderr, "%s: %s\n", PROGRAM, out.error().c_str());
     return EXIT_FILE;
   }
-  if (!to_stdout) created_output = o.output;
   char error[256] = {};
   bool ok;
   if (o.format == Format::kPng) {
@@ -299,30 +299,27 @@ int write_output(const Options& o, const Paper& paper, const StreamStats& stats)
     rs.first_row = 0;
     rs.end_row = stats.paper_rows();
     const Renderer r(paper, rs);
-    ok = write_png(r, out, error, sizeof error);
+    ok = write_png(r, out.stream(), error, sizeof error);
   } else {
     PdfOptions ps;
     ps.dpi = o.dpi > 0 ? o.dpi : PDF_DPI;
     ps.crisp = o.crisp;
     ps.upright = o.upright;
-    ok = write_pdf(paper, stats, ps, out, error, sizeof error);
+    ok = write_pdf(paper, stats, ps, out.stream(), error, sizeof error);
   }
-  int code = EXIT_OK;
-  if (!ok) code = EXIT_RENDER;
-  // A short write shows only at the flush or the close.
-  const bool write_failed = std::fflush(out) != 0 || std::ferror(out) != 0;
-  const int err = errno;
-  const bool close_failed = !to_stdout && std::fclose(out) != 0;
-  if (ok && (write_failed || close_failed)) {
-    std::snprintf(error, sizeof error, "cannot write %s: %s", o.output,
-                  std::strerror(write_failed ? err : errno));
-    code = EXIT_FILE;
+  // A failed write is told as such, whatever libpng or cairo made of it;
+  // the file is then removed if this run made it, never if it stood there.
+  if (ok ? !out.commit() : out.write_failed()) {
+    out.discard();
+    std::fprintf(stderr, "%s: %s\n", PROGRAM, out.error().c_str());
+    return EXIT_FILE;
   }
-  if (code != EXIT_OK) {
+  if (!ok) {
+    out.discard();
     std::fprintf(stderr, "%s: %s\n", PROGRAM, error);
-    if (!to_stdout) std::remove(o.output);  // never leave half a picture behind
+    return EXIT_RENDER;
   }
-  return code;
+  return EXIT_OK;
 }
 
 }  // namespace
@@ -332,6 +329,7 @@ int run_preview(int argc, char** argv) {
   const int parsed = parse(argc, argv, &o);
   if (parsed >= 0) return parsed;
 
+  guard_output_signals();
   const int32_t columns = static_cast<int32_t>(std::lround(o.paper_inches * COLUMNS_PER_INCH));
   try {
     Paper paper(columns);
@@ -366,7 +364,6 @@ int run_preview(int argc, char** argv) {
     return code;
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "%s: out of memory\n", PROGRAM);
-    if (created_output != nullptr) std::remove(created_output);
     return EXIT_RENDER;
   }
 }
