@@ -15,21 +15,21 @@
 #include <vector>
 
 #include "preview/test_streams.h"
-#include "testing/run_program.h"
+#include "testing/child_process.h"
 
 namespace kin::preview {
 namespace {
 
-using kin::testing::RunOptions;
-using kin::testing::RunResult;
-using kin::testing::TempDir;
-using kin::testing::run_program;
+using kin::fakes::RunOptions;
+using kin::fakes::RunResult;
+using kin::fakes::TempDir;
+using kin::fakes::run_built_program;
 
 RunResult preview(const std::vector<std::string>& args) {
   RunOptions o;
   o.args = args;
   o.timeout_seconds = 120;
-  return run_program(KINPRINT_PREVIEW_PROGRAM, o);
+  return run_built_program(KINPRINT_PREVIEW_PROGRAM, o);
 }
 
 // The preview run by `sh -c SCRIPT` with "$0" the preview, for limits and
@@ -39,7 +39,7 @@ RunResult preview_in_shell(const std::string& script, const std::vector<std::str
   o.args = {"-c", script, KINPRINT_PREVIEW_PROGRAM};
   o.args.insert(o.args.end(), args.begin(), args.end());
   o.timeout_seconds = 120;
-  return run_program("/bin/sh", o);
+  return run_built_program("/bin/sh", o);
 }
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -53,9 +53,9 @@ std::vector<std::string> names_in(const TempDir& dir) {
 }
 
 std::string chart() {
-  std::vector<testing::Unit> units(7);  // two sheets: the PNG is about 10 KiB
-  for (testing::Unit& u : units) testing::draw_box(u, 1);
-  return testing::ibm8_chart(units);
+  std::vector<fakes::Unit> units(7);  // two sheets: the PNG is about 10 KiB
+  for (fakes::Unit& u : units) fakes::draw_box(u, 1);
+  return fakes::ibm8_chart(units);
 }
 
 TEST(OutputFile, AFailedWriteNeverDeletesADeviceOrALinkAtOutput) {
@@ -91,7 +91,7 @@ TEST(OutputFile, AFifoAtOutputIsWrittenAndKept) {
   const std::string fifo = dir.file("pipe.png");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::string received;
-  std::thread reader([&] { received = kin::testing::read_file(fifo); });
+  std::thread reader([&] { received = kin::fakes::read_file(fifo); });
   const RunResult r = preview({dir.file("chart.prn"), fifo});
   reader.join();
   EXPECT_EQ(r.exit_code, 0) << r.err;
