@@ -1,0 +1,141 @@
+# bash completion for kinprint-chart, kinprint-preview and kinprint-report.
+# Installed as kinprint-chart, with kinprint-preview and kinprint-report as
+# links to it: bash loads a command's completion by the command's name.
+
+# The GEDCOM file among the words typed so far ("" when none): the first
+# word that is no option and not the value of an option taking one.
+_kinprint_gedcom_word() {
+    local i w
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        w=${COMP_WORDS[i]}
+        case $w in
+            -o | --generations | --living | --split | --find | --format | --paper | --margin | \
+                --scale | --overlap | --poster-height | --dpi | --family | --paper-width) ((i++)) ;;
+            -*) ;;
+            *.ged | *.GED) printf '%s' "$w"; return ;;
+        esac
+    done
+}
+
+# How many words before the current one are files (no options, no values
+# of options).
+_kinprint_positionals() {
+    local i n=0
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        case ${COMP_WORDS[i]} in
+            -o | --generations | --living | --split | --find | --format | --paper | --margin | \
+                --scale | --overlap | --poster-height | --dpi | --family | --paper-width) ((i++)) ;;
+            -*) ;;
+            *) ((n++)) ;;
+        esac
+    done
+    echo $n
+}
+
+# The people of a GEDCOM file as xrefs without their at signs, for PERSON.
+# Large files are left alone: listing them would keep the shell waiting.
+_kinprint_people() {
+    local file=$1
+    file=${file/#\~/$HOME}
+    [[ -r $file ]] || return
+    (($(stat -c %s -- "$file" 2>/dev/null || echo 0) <= 16777216)) || return
+    LC_ALL=C awk '$1 == "0" && $3 ~ /^INDI/ && $2 ~ /^@.*@$/ { x = $2; gsub("@", "", x); print x }' \
+        "$file" 2>/dev/null
+}
+
+_kinprint() {
+    local cur prev words cword
+    if declare -F _init_completion > /dev/null; then
+        _init_completion -s || return
+    else
+        cur=${COMP_WORDS[COMP_CWORD]}
+        prev=${COMP_WORDS[COMP_CWORD - 1]}
+    fi
+    local program=${1##*/}
+    local opts files='\.(txt|TXT|ged|GED)$'
+
+    case $program in
+        kinprint-report)
+            opts='--find -o --generations --living --split --help --version'
+            ;;
+        kinprint-preview)
+            opts='--family --format --dpi --crisp --as-printed --paper-width --paper --margin
+                  --actual-size --tiles --scale --overlap --poster --poster-height --text --trim
+                  --stats --help --version'
+            files='\.(prn|PRN)$'
+            ;;
+        *)
+            opts='--ibm --lq --format --text --generations --living --dpi --crisp --as-printed
+                  --paper-width --paper --margin --actual-size --tiles --scale --overlap --poster
+                  --poster-height --trim --help --version'
+            ;;
+    esac
+
+    case $prev in
+        --generations)
+            COMPREPLY=($(compgen -W '1 2 3 4 5 6 7' -- "$cur"))
+            return
+            ;;
+        --living)
+            COMPREPLY=($(compgen -W 'include no-dates private exclude' -- "$cur"))
+            return
+            ;;
+        --family)
+            COMPREPLY=($(compgen -W 'ibm lq' -- "$cur"))
+            return
+            ;;
+        --format)
+            if [[ $program == kinprint-preview ]]; then
+                COMPREPLY=($(compgen -W 'png pdf svg' -- "$cur"))
+            else
+                COMPREPLY=($(compgen -W 'prn pdf svg png' -- "$cur"))
+            fi
+            return
+            ;;
+        --paper)
+            COMPREPLY=($(compgen -W 'letter a4 legal a3 tabloid' -- "$cur"))
+            return
+            ;;
+        --split)
+            COMPREPLY=($(compgen -d -- "$cur"))
+            return
+            ;;
+        -o)
+            COMPREPLY=($(compgen -f -- "$cur"))
+            return
+            ;;
+        --dpi | --margin | --scale | --overlap | --poster-height | --paper-width | --find)
+            return
+            ;;
+    esac
+
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "$opts" -- "$cur"))
+        return
+    fi
+
+    # PERSON, right after the GEDCOM file.
+    if [[ $program != kinprint-preview ]]; then
+        local ged
+        ged=$(_kinprint_gedcom_word)
+        if [[ -n $ged && ${COMP_WORDS[COMP_CWORD - 1]} == "$ged" ]]; then
+            COMPREPLY=($(compgen -W "$(_kinprint_people "$ged")" -- "$cur"))
+            [[ ${#COMPREPLY[@]} -gt 0 ]] && return
+        fi
+    fi
+
+    # The first file named is the input: offer the files of its kind (and
+    # folders to walk into) first; any other place takes any name.
+    local IFS=$'\n' f
+    compopt -o filenames 2> /dev/null
+    if [[ $(_kinprint_positionals) -eq 0 ]]; then
+        COMPREPLY=()
+        for f in $(compgen -f -- "$cur"); do
+            [[ -d $f || $f =~ $files ]] && COMPREPLY+=("$f")
+        done
+        [[ ${#COMPREPLY[@]} -gt 0 ]] && return
+    fi
+    COMPREPLY=($(compgen -f -- "$cur"))
+}
+
+complete -F _kinprint kinprint-chart kinprint-preview kinprint-report
