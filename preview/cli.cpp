@@ -12,11 +12,9 @@
 #include <strings.h>
 #include <sys/resource.h>
 
+#include "preview/chart.h"
 #include "preview/output_file.h"
 #include "preview/paper.h"
-#include "preview/pdf_out.h"
-#include "preview/png_out.h"
-#include "preview/render.h"
 #include "preview/stream.h"
 
 #ifndef KINPRINT_VERSION
@@ -30,8 +28,6 @@ namespace {
 constexpr const char* PROGRAM = "kinprint-preview";
 constexpr double DPI_MIN = 10;
 constexpr double DPI_MAX = 1200;
-constexpr double PNG_DPI = 150;  // readable text on a screen
-constexpr double PDF_DPI = 300;  // a printer's resolution
 constexpr double PAPER_MIN = 8.25;  // room for the print line beyond the margin
 constexpr double PAPER_MAX = 15.0;  // the widest carriage
 // Small enough that each piece read stays in the core's cache while it is
@@ -47,23 +43,33 @@ struct alignas(4096) ReadBuffer {
 constexpr const char* USAGE =
     "Usage: kinprint-preview [options] STREAM [OUTPUT]\n"
     "Plays the printer for a stream that kinprint-ibm or kinprint-lq wrote: checks it\n"
-    "and renders the paper as PNG or PDF. STREAM - reads standard input; OUTPUT -\n"
+    "and renders the paper as PNG, PDF or SVG. STREAM - reads standard input; OUTPUT -\n"
     "writes to standard output; without OUTPUT the stream is only checked.\n"
     "\n"
     "  --family ibm|lq       the printer family (found from the stream by default)\n"
-    "  --format png|pdf      the output format (found from OUTPUT's extension by default)\n"
+    "  --format png|pdf|svg  the output format (found from OUTPUT's extension by default)\n"
+    "  --text                print the chart's boxes as text on standard output\n"
     "  --dpi N               resolution, 10 to 1200 (PNG 150, PDF 300)\n"
-    "  --crisp               one square per dot position instead of round dots\n"
+    "  --crisp               one square per dot position instead of round grey dots\n"
+    "  --trim                PNG: crop to the ink and a small margin\n"
     "  --as-printed          the printer's orientation instead of the upright view\n"
     "  --paper-width INCHES  width of the fanfold paper, 8.25 to 15 (8.5)\n"
     "  --stats               print what the stream holds\n"
+    "PDF pages:\n"
+    "  --paper SIZE          letter, a4, legal, a3, tabloid or WxH in inches\n"
+    "                        (or WxHmm, WxHcm); the system's paper by default\n"
+    "  --margin INCHES       kept clear on every side, 0 to 2 (0.25)\n"
+    "  --actual-size         each sheet at full size on a page of its own size\n"
+    "  --tiles               the chart at full size (or --scale F) over as many pages\n"
+    "                        as it needs, --overlap INCHES between them (0.5)\n"
+    "  --poster              the whole chart on one long page, --poster-height INCHES\n"
     "  --help                show this help\n"
     "  --version             show the version\n"
     "\n"
     "Exit codes: 0 done, 1 wrong usage, 2 a file cannot be read or written,\n"
     "3 the stream is invalid, 4 the picture cannot be made.\n";
 
-enum class Format { kNone, kPng, kPdf };
+enum class Format { kNone, kPng, kPdf, kSvg };
 
 struct Options {
   const char* stream = nullptr;
@@ -74,6 +80,15 @@ struct Options {
   bool crisp = false;
   bool upright = true;
   bool stats = false;
+  bool text = false;
+  bool trim = false;
+  const char* page = nullptr;  // --paper as given
+  double margin = 0.25;
+  PdfLayout layout = PdfLayout::kFit;
+  const char* layout_option = nullptr;
+  double scale = 1;
+  double overlap = 0.5;
+  double poster_height = 0;
   double paper_inches = DEFAULT_PAPER_INCHES;
 };
 
@@ -137,11 +152,44 @@ int parse(int argc, char** argv, Options* o) {
         }
         return EXIT_OK;
       }
-      if (is("crisp") || is("as-printed") || is("stats")) {
+      if (is("crisp") || is("as-printed") || is("stats") || is("text") || is("trim") || is("actual-size") ||
+          is("tiles") || is("poster")) {
         if (value != nullptr) return usage_error("option '%s' takes no value", a);
         if (is("crisp")) o->crisp = true;
         if (is("as-printed")) o->upright = false;
         if (is("stats")) o->stats = true;
+        if (is("text")) o->text = true;
+        if (is("trim")) o->trim = true;
+        if (is("actual-size") || is("tiles") || is("poster")) {
+          const PdfLayout l = is("tiles") ? PdfLayout::kTiles : is("poster") ? PdfLayout::kPoster : PdfLayout::kActualSize;
+          if (o->layout_option != nullptr && o->layout != l) {
+            std::fprintf(stderr, "%s: %s and %s exclude each other\nTry 'kinprint-preview --help'.\n", PROGRAM,
+                         o->layout_option, a);
+            return EXIT_USAGE;
+          }
+          o->layout = l;
+          o->layout_option = a;
+        }
+        continue;
+      }
+      if (is("paper") || is("margin") || is("scale") || is("overlap") || is("poster-height")) {
+        const char* v = takes_value();
+        if (v == nullptr) return usage_error("option '%s' needs a value", a);
+        if (is("paper")) {
+          PageSize p;
+          if (!parse_page_size(v, &p)) {
+            return usage_error("--paper is letter, a4, legal, a3, tabloid or WxH (inches, or WxHmm, WxHcm), not '%s'", v);
+          }
+          o->page = v;
+        } else if (is("margin")) {
+          if (!parse_number(v, 0, 2, &o->margin)) return usage_error("--margin is a number of inches from 0 to 2, not '%s'", v);
+        } else if (is("scale")) {
+          if (!parse_number(v, 0.05, 20, &o->scale)) return usage_error("--scale is a number from 0.05 to 20, not '%s'", v);
+        } else if (is("overlap")) {
+          if (!parse_number(v, 0, 3, &o->overlap)) return usage_error("--overlap is a number of inches from 0 to 3, not '%s'", v);
+        } else if (!parse_number(v, 1, 1000, &o->poster_height)) {
+          return usage_error("--poster-height is a number of inches from 1 to 1000, not '%s'", v);
+        }
         continue;
       }
       if (is("family") || is("format") || is("dpi") || is("paper-width")) {
@@ -160,8 +208,10 @@ int parse(int argc, char** argv, Options* o) {
             o->format = Format::kPng;
           } else if (std::strcmp(v, "pdf") == 0) {
             o->format = Format::kPdf;
+          } else if (std::strcmp(v, "svg") == 0) {
+            o->format = Format::kSvg;
           } else {
-            return usage_error("--format is png or pdf, not '%s'", v);
+            return usage_error("--format is png, pdf or svg, not '%s'", v);
           }
         } else if (is("dpi")) {
           if (!parse_number(v, DPI_MIN, DPI_MAX, &o->dpi)) {
@@ -194,14 +244,23 @@ int parse(int argc, char** argv, Options* o) {
       o->format = Format::kPng;
     } else if (ends_with(o->output, ".pdf")) {
       o->format = Format::kPdf;
+    } else if (ends_with(o->output, ".svg")) {
+      o->format = Format::kSvg;
     } else {
-      return usage_error("cannot tell the format of '%s': give --format png or pdf", o->output);
+      return usage_error("cannot tell the format of '%s': give --format png, pdf or svg", o->output);
     }
+  }
+  if (o->text && o->output != nullptr) {
+    return usage_error("--text prints to standard output: give no OUTPUT, not '%s'", o->output);
   }
   if (o->output == nullptr && o->format != Format::kNone) {
     return usage_error("%s", "--format needs an OUTPUT");
   }
   return -1;
+}
+
+const char* stream_name(const Options& o) {
+  return std::strcmp(o.stream, "-") == 0 ? "standard input" : o.stream;
 }
 
 // The end of every run that read a stream: one line on standard error.
@@ -249,8 +308,8 @@ void print_stats(std::FILE* to, const StreamStats& s) {
                                                             : "unfinished (no finish bytes)");
 }
 
-// Reads the whole stream through the reader; returns -1 or an exit code.
-int read_stream(const Options& o, StreamReader& reader) {
+// Reads the whole stream into the chart; returns -1 or an exit code.
+int read_stream(const Options& o, Chart& chart) {
   std::FILE* in = std::strcmp(o.stream, "-") == 0 ? stdin : std::fopen(o.stream, "rb");
   if (in == nullptr) {
     std::fprintf(stderr, "%s: cannot read %s: %s\n", PROGRAM, o.stream, std::strerror(errno));
@@ -260,7 +319,7 @@ int read_stream(const Options& o, StreamReader& reader) {
   bool ok = true;
   for (;;) {
     const size_t n = std::fread(buffer->bytes, 1, READ_CHUNK, in);
-    if (n > 0 && !reader.feed(buffer->bytes, n)) {
+    if (n > 0 && !chart.feed(buffer->bytes, n)) {
       ok = false;
       break;
     }
@@ -273,40 +332,63 @@ int read_stream(const Options& o, StreamReader& reader) {
     std::fprintf(stderr, "%s: cannot read %s: %s\n", PROGRAM, o.stream, std::strerror(err));
     return EXIT_FILE;
   }
-  if (ok) ok = reader.finish();
+  if (ok) ok = chart.finish();
   if (!ok) {
-    std::fprintf(stderr, "%s: %s: offset %llu: %s\n", PROGRAM, std::strcmp(o.stream, "-") == 0 ? "standard input" : o.stream,
-                 static_cast<unsigned long long>(reader.error().offset), reader.error().message);
+    std::fprintf(stderr, "%s: %s: offset %llu: %s\n", PROGRAM, stream_name(o),
+                 static_cast<unsigned long long>(chart.error().offset), chart.error().message);
     return EXIT_INVALID;
   }
   return -1;
 }
 
-int write_output(const Options& o, const Paper& paper, const StreamStats& stats) {
+OutputOptions output_options(const Options& o) {
+  OutputOptions out;
+  out.format = o.text                       ? OutputFormat::kText
+               : o.format == Format::kPdf   ? OutputFormat::kPdf
+               : o.format == Format::kSvg   ? OutputFormat::kSvg
+                                            : OutputFormat::kPng;
+  out.dpi = o.dpi;
+  out.crisp = o.crisp;
+  out.trim = o.trim;
+  out.upright = o.upright;
+  if (o.page == nullptr || !parse_page_size(o.page, &out.page)) out.page = system_page_size();
+  out.margin = o.margin;
+  out.layout = o.layout;
+  out.scale = o.scale;
+  out.overlap = o.overlap;
+  out.poster_height = o.poster_height;
+  return out;
+}
+
+// A fault the writer found in the stream, as the reader's faults are told.
+int output_failed(const Options& o, const OutputError& e) {
+  if (e.kind == OutputError::kStream) {
+    std::fprintf(stderr, "%s: %s: offset %llu: %s\n", PROGRAM, stream_name(o),
+                 static_cast<unsigned long long>(e.offset), e.message);
+    return EXIT_INVALID;
+  }
+  std::fprintf(stderr, "%s: %s\n", PROGRAM, e.message);
+  return EXIT_RENDER;
+}
+
+int write_text(const Options& o, const Chart& chart) {
+  OutputError e;
+  if (!write_chart(chart, output_options(o), stdout, &e)) return output_failed(o, e);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    std::fprintf(stderr, "%s: cannot write standard output: %s\n", PROGRAM, std::strerror(errno));
+    return EXIT_FILE;
+  }
+  return EXIT_OK;
+}
+
+int write_output(const Options& o, const Chart& chart) {
   OutputFile out;
   if (!out.open(o.output)) {
     std::fprintf(stderr, "%s: %s\n", PROGRAM, out.error().c_str());
     return EXIT_FILE;
   }
-  char error[256] = {};
-  bool ok;
-  if (o.format == Format::kPng) {
-    RenderOptions rs;
-    rs.family = stats.family;
-    rs.dpi = o.dpi > 0 ? o.dpi : PNG_DPI;
-    rs.crisp = o.crisp;
-    rs.upright = o.upright;
-    rs.first_row = 0;
-    rs.end_row = stats.paper_rows();
-    const Renderer r(paper, rs);
-    ok = write_png(r, out.stream(), error, sizeof error);
-  } else {
-    PdfOptions ps;
-    ps.dpi = o.dpi > 0 ? o.dpi : PDF_DPI;
-    ps.crisp = o.crisp;
-    ps.upright = o.upright;
-    ok = write_pdf(paper, stats, ps, out.stream(), error, sizeof error);
-  }
+  OutputError e;
+  const bool ok = write_chart(chart, output_options(o), out.stream(), &e);
   // A failed write is told as such, whatever libpng or cairo made of it;
   // the file is then removed if this run made it, never if it stood there.
   if (ok ? !out.commit() : out.write_failed()) {
@@ -316,8 +398,7 @@ int write_output(const Options& o, const Paper& paper, const StreamStats& stats)
   }
   if (!ok) {
     out.discard();
-    std::fprintf(stderr, "%s: %s\n", PROGRAM, error);
-    return EXIT_RENDER;
+    return output_failed(o, e);
   }
   return EXIT_OK;
 }
@@ -330,33 +411,36 @@ int run_preview(int argc, char** argv) {
   if (parsed >= 0) return parsed;
 
   guard_output_signals();
-  const int32_t columns = static_cast<int32_t>(std::lround(o.paper_inches * COLUMNS_PER_INCH));
   try {
-    Paper paper(columns);
-    StreamReader reader(o.family, paper.line_columns(), o.output != nullptr ? &paper : nullptr);
-    const int read = read_stream(o, reader);
+    Chart chart(o.family, o.paper_inches, o.output != nullptr || o.text);
+    const int read = read_stream(o, chart);
     if (read >= 0) {
-      summary(reader.stats(), false, "nothing");
+      summary(chart.stats(), false, "nothing");
       return read;
     }
-    const StreamStats& stats = reader.stats();
+    const StreamStats& stats = chart.stats();
     // With the picture on standard output, the statistics go beside it.
     std::FILE* stats_to = o.output != nullptr && std::strcmp(o.output, "-") == 0 ? stderr : stdout;
     if (o.stats) {
       print_stats(stats_to, stats);
       std::fflush(stats_to);
     }
+    if (o.text) {
+      const int code = write_text(o, chart);
+      summary(stats, true, code == EXIT_OK ? "standard output" : "nothing");
+      return code;
+    }
     if (o.output == nullptr) {
       summary(stats, true, "nothing");
       return EXIT_OK;
     }
-    const int code = write_output(o, paper, stats);
+    const int code = write_output(o, chart);
     if (o.stats && code == EXIT_OK) {
       rusage usage{};
       getrusage(RUSAGE_SELF, &usage);
       std::fprintf(stats_to, "peak memory: %.1f MiB (paper raster %.1f MiB)\n",
                    static_cast<double>(usage.ru_maxrss) / 1024,
-                   static_cast<double>(paper.bytes()) / (1 << 20));
+                   static_cast<double>(chart.paper().bytes()) / (1 << 20));
       std::fflush(stats_to);
     }
     summary(stats, true, code == EXIT_OK ? (std::strcmp(o.output, "-") == 0 ? "standard output" : o.output)

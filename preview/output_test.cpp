@@ -83,6 +83,7 @@ TEST(Preview, ExitCodesAndMessages) {
       {{"--family", "epson", ibm}, 1, "--family is ibm or lq"},
       {{ibm, dir.file("out.gif")}, 1, "cannot tell the format"},
       {{ibm, "a.png", "b.png"}, 1, "one stream and at most one output"},
+      {{"--text", ibm, "a.png"}, 1, "--text prints to standard output: give no OUTPUT, not 'a.png'"},
       {{dir.file("missing.prn")}, 2, "cannot read"},
       {{ibm, dir.file("no/such/dir/out.png")}, 2, "cannot write"},
       {{dir.file("bad.prn"), dir.file("bad.png")}, 3, "offset 9: unknown command ESC 0x51 ('Q')"},
@@ -166,6 +167,14 @@ TEST_P(Programs, AcceptsFinishedAndCancelledCharts) {
   EXPECT_EQ(summary(r), "kinprint-preview: " + family + ", 7 units, 22.00 inches of paper, finished, wrote " +
                             dir.file("small.pdf"));
   EXPECT_EQ(pdf_pages(dir.read("small.pdf")), 2u);
+
+  // The boxes as text, read back from the printed cells.
+  r = preview({"--text", prn});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(has(r.out, "4\t0\tAnna MILLER\t1801 - 1870\tm.\tJacob HOLT\t1798 - 12 Mar 1866\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "2\t1\tPeter HOLT\t1825 - 1899\tm.\tClara WEBB\tMaud DYER\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "1\t3\tEdith CARVER\t1874 -\t\t\t\n")) << r.out;
+  EXPECT_EQ(summary(r), "kinprint-preview: " + family + ", 7 units, 22.00 inches of paper, finished, wrote standard output");
 
   // A key, then ESC at the pause prompt, cancels after the first band.
   print_chart(program, KINPRINT_EXAMPLES "/small.txt", dir, "x\x1B");

@@ -122,6 +122,8 @@ bool StreamReader::start_image(Family f) {
   }
   command(f == Family::kIbm8 ? Command::kImage8 : Command::kImage24);
   image_remaining_ = count;
+  image_offset_ = offset_;
+  image_column_ = column_;
   partial_used_ = 0;
   state_ = count > 0 ? State::kData : State::kIdle;
   return true;

@@ -91,6 +91,10 @@ class StreamReader {
   const StreamStats& stats() const { return stats_; }
   const StreamError& error() const { return error_; }
   uint64_t offset() const { return offset_; }
+  // The latest bit image: the offset of its first data byte and the column
+  // that byte lands in, so that a sink can tell where its dots came from.
+  uint64_t image_offset() const { return image_offset_; }
+  int32_t image_column() const { return image_column_; }
 
   // No stream is longer than this many rows (over 9,000 sheets), so that no
   // position can overflow.
@@ -129,6 +133,8 @@ class StreamReader {
 
   // The bit image being received.
   int32_t image_remaining_ = 0;  // columns still to come
+  uint64_t image_offset_ = 0;
+  int32_t image_column_ = 0;
   uint8_t partial_[3] = {};      // a 24-pin column split between two pieces
   int partial_used_ = 0;
 
