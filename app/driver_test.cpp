@@ -132,7 +132,7 @@ TEST_P(WholeRunTest, PrintsEveryUnitBetweenSetUpAndFinish) {
             std::string(GetParam().banner) + "Copyright (c) 2026 the KINPRINT developers\n"
                 "Please make printer ready\n" + kPrompt +
                 "Press any key to abort printing\n"
-                "Units to print:   2\rUnits to print:   1\rUnits to print:   0\r");
+                "Units to print:   2\rUnits to print:   1\rUnits to print:   0\r\n");
   const std::string& out = fake.printer.bytes;
   ASSERT_EQ(out.size(), sizeof SETUP_BYTES + 3 * build.unit_bytes + sizeof FINISH_BYTES);
   EXPECT_EQ(out.substr(0, 3), "\x1b\x33\x18");
@@ -182,7 +182,8 @@ TEST_P(WholeRunTest, FailedWriteStopsAtOnceWithCodeTwo) {
   fake.console.input = "family.txt\n";
   EXPECT_EQ(exit_code_of([&] { run_program(*GetParam().build); }), 2);
   const std::string& con = fake.console.output;
-  EXPECT_NE(con.find("Sorry, the printer stopped: No space left on device\n"), std::string::npos);
+  // The message starts on a line of its own, after the count it stopped at.
+  EXPECT_TRUE(con.ends_with("\r\nSorry, the printer stopped: No space left on device\n")) << con;
   EXPECT_EQ(fake.printer.writes, 1);  // nothing more is tried after the failure
   EXPECT_EQ(fake.console.key_mode_depth, 0);
 }
@@ -196,8 +197,9 @@ TEST_P(WholeRunTest, FailedFinalFlushIsNotSuccess) {
   fake.printer.fail_after = static_cast<long>(sizeof SETUP_BYTES + 3 * build.unit_bytes);
   fake.console.input = "family.txt\n";
   EXPECT_EQ(exit_code_of([&] { run_program(build); }), 2);
-  EXPECT_NE(fake.console.output.find("Sorry, the printer stopped: No space left on device\n"),
-            std::string::npos);
+  EXPECT_TRUE(fake.console.output.ends_with(
+      "Units to print:   0\r\nSorry, the printer stopped: No space left on device\n"))
+      << fake.console.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, WholeRunTest,

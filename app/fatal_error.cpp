@@ -9,6 +9,7 @@
 namespace kin {
 
 void fatal_error(int code) {
+  platform().console->close_line();
   if (code == 1) say("Sorry, I can't handle more than %i people\n", MAX_PEOPLE);
   say("Sorry, I can't continue. Internal error %i\n", code);
   end_program(100 + code);
@@ -16,6 +17,9 @@ void fatal_error(int code) {
 
 void end_program(int exit_code) {
   Platform& p = platform();
+  // The last count stays visible, and whatever follows starts on a line of
+  // its own.
+  p.console->close_line();
   p.console->leave_key_mode();
   PrinterStream& out = printer_stream();
   if (out.is_open()) {
@@ -23,6 +27,7 @@ void end_program(int exit_code) {
     // must not end in a success code.
     int err = out.finish();
     if (err != 0) {
+      p.console->close_line();
       say("Sorry, the printer stopped: %s\n", p.process->reason(err));
       if (exit_code == EXIT_OK) exit_code = EXIT_PRINTER;
     }

@@ -34,6 +34,11 @@ class Console {
   // Writes n bytes to standard output; they are shown at once.
   virtual void write(const char* text, size_t n) = 0;
 
+  // A line that the last write left open with a carriage return (the
+  // countdown) gets its line feed, so that the next text starts on a line
+  // of its own. Does nothing otherwise.
+  virtual void close_line() = 0;
+
   // The reply line of the file dialogue. Reads at most cap bytes of the
   // current line into buf. Sets *len to the count stored and *complete to
   // true when the line end was reached (the line end itself, and a carriage

@@ -43,6 +43,7 @@ void PrinterStream::drain() {
     // Stop at the first failure: nothing more is sent, and the way out must
     // not try again.
     failed_ = true;
+    p.console->close_line();
     say("Sorry, the printer stopped: %s\n", p.process->reason(err));
     end_program(EXIT_PRINTER);
   }

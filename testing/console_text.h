@@ -18,4 +18,8 @@ inline std::string countdown(int units) {
   return s;
 }
 
+// The console of a finished chart: its countdown and the line feed that
+// closes the countdown's line, so that the last count stays visible.
+inline std::string closed_countdown(int units) { return countdown(units) + "\n"; }
+
 }  // namespace kin::fakes

@@ -38,6 +38,9 @@ class FakeConsole : public Console {
   int key_mode_entries = 0;
 
   void write(const char* text, size_t n) override { output.append(text, n); }
+  void close_line() override {
+    if (!output.empty() && output.back() == '\r') output += '\n';
+  }
   bool read_line(char* buf, size_t cap, size_t* len, bool* complete) override;
   void enter_key_mode() override { key_mode_depth = 1; ++key_mode_entries; }
   void leave_key_mode() override { key_mode_depth = 0; }

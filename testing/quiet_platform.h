@@ -12,6 +12,7 @@ class QuietConsole : public Console {
   int key_mode = 0;  // 1 between enter_key_mode and leave_key_mode
 
   void write(const char*, size_t) override {}
+  void close_line() override {}
   bool read_line(char*, size_t, size_t* len, bool* complete) override {
     *len = 0;
     *complete = true;

@@ -118,7 +118,7 @@ TEST_P(PrintTest, WholeChartGoesToTheNamedPrinter) {
   RunResult r = run_in(GetParam().program, dir, "family.txt\n", dir.file("chart.prn"));
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_TRUE(ends_with(r.out, kPrompt + kPrinting +
-                                   "Units to print:   2\rUnits to print:   1\rUnits to print:   0\r"))
+                                   "Units to print:   2\rUnits to print:   1\rUnits to print:   0\r\n"))
       << r.out;
   std::string chart = dir.read("chart.prn");
   EXPECT_EQ(chart.size(), kSetup.size() + 3 * GetParam().unit_bytes + kFinish.size());
@@ -155,7 +155,7 @@ TEST_P(PrintTest, KeysTypedAheadPauseAndCancelOrResume) {
     RunResult resumed = run_in(GetParam().program, dir, "family.txt\n" + keys, dir.file("resumed.prn"));
     EXPECT_EQ(resumed.exit_code, 0);
     EXPECT_EQ(count(resumed.out, kPause), 1u);
-    EXPECT_TRUE(ends_with(resumed.out, "Units to print:   0\r"));
+    EXPECT_TRUE(ends_with(resumed.out, "Units to print:   0\r\n"));
     EXPECT_EQ(dir.read("resumed.prn"), full);
   }
 }
@@ -165,7 +165,7 @@ TEST_P(PrintTest, FullDeviceIsReportedOnceWithExitCodeTwo) {
   dir.write("family.txt", family(3));
   RunResult r = run_in(GetParam().program, dir, "family.txt\n", "/dev/full");
   EXPECT_EQ(r.exit_code, 2);
-  EXPECT_TRUE(ends_with(r.out, "\rSorry, the printer stopped: No space left on device\n")) << r.out;
+  EXPECT_TRUE(ends_with(r.out, "\r\nSorry, the printer stopped: No space left on device\n")) << r.out;
   EXPECT_EQ(count(r.out, "Sorry"), 1u);
 }
 
@@ -202,6 +202,23 @@ TEST_P(PrintTest, VanishedPrinterReaderIsAFailedWrite) {
   reader.join();
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_TRUE(ends_with(r.out, "Sorry, the printer stopped: Broken pipe\n")) << r.out;
+}
+
+// A file size limit (ulimit -f) is a failed write with its message, not a
+// silent death by SIGXFSZ.
+TEST_P(PrintTest, FileSizeLimitIsAFailedWrite) {
+  TempDir dir;
+  dir.write("family.txt", family(6));
+  fakes::RunOptions options;
+  options.args = {"-c", "ulimit -f 64 && exec \"$0\"", GetParam().program};
+  options.input = "family.txt\n";
+  options.cwd = dir.path();
+  options.env = {{"KINPRINT_PRINTER", dir.file("chart.prn")}};
+  RunResult r = fakes::run_built_program("/bin/sh", options);
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_TRUE(ends_with(r.out, "\r\nSorry, the printer stopped: File too large\n")) << r.out;
+  EXPECT_EQ(count(r.out, "Sorry"), 1u);
+  EXPECT_GT(dir.read("chart.prn").size(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, PrintTest,

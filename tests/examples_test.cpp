@@ -11,7 +11,7 @@
 namespace kin::e2e {
 namespace {
 
-using fakes::countdown;
+using fakes::closed_countdown;
 using fakes::RunOptions;
 using fakes::TempDir;
 
@@ -79,7 +79,7 @@ TEST_P(ExampleTest, PrintsTheWholeChart) {
   auto r = fakes::run_built_program(*program.path, options);
   ASSERT_FALSE(r.timed_out);
   EXPECT_EQ(r.exit_code, 0) << r.out;
-  EXPECT_EQ(r.out, *program.banner + kReady + kPrompt + kPrinting + countdown(example.units));
+  EXPECT_EQ(r.out, *program.banner + kReady + kPrompt + kPrinting + closed_countdown(example.units));
   EXPECT_EQ(r.err, "");
 
   const std::string out = dir.read("chart.prn");

@@ -15,10 +15,12 @@
 #include <gtest/gtest.h>
 
 #include "testing/child_process.h"
+#include "testing/console_text.h"
 
 namespace kin {
 namespace {
 
+using fakes::closed_countdown;
 using fakes::RunOptions;
 using fakes::RunResult;
 using fakes::TempDir;
@@ -35,16 +37,6 @@ constexpr size_t kFrameBytes = 6;  // set-up ESC 3 24 and finish ESC 2 FF
 constexpr size_t kIbmUnit = 117987;
 constexpr size_t kLqUnit = 40074;
 
-// The countdown of a chart of `units` units, as the console shows it.
-std::string countdown(int units) {
-  std::string s;
-  char buf[32];
-  for (int left = units - 1; left >= 0; --left) {
-    std::snprintf(buf, sizeof buf, "Units to print: %3d\r", left);
-    s += buf;
-  }
-  return s;
-}
 
 std::string no_person(const std::string& name) { return "Sorry, I found no person in " + name + "\n"; }
 
@@ -150,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                   no_person("report.txt"), 1, 0},
         BadReport{"TenMegabyteLine", &kIbm,
                   [] { return " ROOT, Anna (#1) b. 1801" + std::string(10 << 20, 'x'); },
-                  kPrinting + countdown(1), 0, kFrameBytes + kIbmUnit},
+                  kPrinting + closed_countdown(1), 0, kFrameBytes + kIbmUnit},
         // Every 131-byte piece of blanks counts as a person line.
         BadReport{"TenMegabytesOfBlanks", &kIbm, [] { return std::string(10 << 20, ' '); },
                   kTooMany, 101, 0},
@@ -160,17 +152,17 @@ INSTANTIATE_TEST_SUITE_P(
                   no_person("report.txt"), 1, 0},
         BadReport{"NulBytesInsidePersonLines", &kIbm,
                   [] { return std::string(kNulLines, sizeof kNulLines - 1); },
-                  kPrinting + countdown(1), 0, kFrameBytes + kIbmUnit},
+                  kPrinting + closed_countdown(1), 0, kFrameBytes + kIbmUnit},
         BadReport{"EndOfFileMarkFirst", &kIbm, [] { return "\x1a" + kSmall; },
                   no_person("report.txt"), 1, 0},
         BadReport{"ThreeHundredOverlongPeopleIbm", &kIbm, three_hundred_overlong,
-                  kPrinting + countdown(299), 0, kFrameBytes + 299 * kIbmUnit},
+                  kPrinting + closed_countdown(299), 0, kFrameBytes + 299 * kIbmUnit},
         BadReport{"ThreeHundredOverlongPeopleLq", &kLq, three_hundred_overlong,
-                  kPrinting + countdown(299), 0, kFrameBytes + 299 * kLqUnit},
+                  kPrinting + closed_countdown(299), 0, kFrameBytes + 299 * kLqUnit},
         BadReport{"OnlyGenerationsBelowTheChart", &kIbm, [] { return deep_lines(7, 12); },
                   no_person("report.txt"), 1, 0},
         BadReport{"DeepLinesWithoutARoot", &kIbm, [] { return deep_lines(1, 9); },
-                  kPrinting + countdown(1), 0, kFrameBytes + kIbmUnit}),
+                  kPrinting + closed_countdown(1), 0, kFrameBytes + kIbmUnit}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A FIFO named as the report is read like a file once its writer comes.
@@ -220,7 +212,7 @@ TEST_P(FifoReplyTest, IsReadToItsEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fifos, FifoReplyTest,
-    ::testing::Values(FifoCase{"WithAReport", kSmall, kPrinting + countdown(2), 0,
+    ::testing::Values(FifoCase{"WithAReport", kSmall, kPrinting + closed_countdown(2), 0,
                                kFrameBytes + 2 * kIbmUnit},
                       FifoCase{"ClosedEmpty", "", no_person("report.fifo"), 1, 0}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -61,7 +61,9 @@ PtyRun::PtyRun(const std::string& program, const std::string& dir) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGTSTP}) signal(sig, SIG_DFL);
+    for (int sig : {SIGPIPE, SIGXFSZ, SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+                    SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT})
+      signal(sig, SIG_DFL);
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -164,6 +166,8 @@ termios PtyRun::mode() const {
   tcgetattr(slave_, &t);
   return t;
 }
+
+void PtyRun::set_mode(const termios& t) { tcsetattr(slave_, TCSANOW, &t); }
 
 bool PtyRun::key_mode() const { return (mode().c_lflag & (ICANON | ECHO)) == 0; }
 

@@ -29,6 +29,7 @@ class PtyRun {
   bool wait_stopped(int timeout_ms = 30000);
   bool wait_exit(int timeout_ms = 60000);  // drains the printer
   termios mode() const;
+  void set_mode(const termios& t);  // as a shell does for its own prompt
   bool key_mode() const;  // the terminal is non-canonical, without echo
 
   pid_t pid() const { return pid_; }

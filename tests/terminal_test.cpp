@@ -81,7 +81,7 @@ TEST_F(TerminalTest, CursorKeyPausesAndResumesAtOnce) {
   ASSERT_TRUE(run_->wait_exit()) << "waited for another key: " << run_->console();
   EXPECT_EQ(run_->exit_code(), 0);
   EXPECT_EQ(count(run_->console(), kPause), 1u);
-  EXPECT_TRUE(ends_with(run_->console(), "Units to print:   0\r")) << run_->console();
+  EXPECT_TRUE(ends_with(run_->console(), "Units to print:   0\r\n")) << run_->console();
   EXPECT_EQ(run_->printer(), full);
   EXPECT_TRUE(same_mode(run_->mode(), before_));
 }
@@ -114,7 +114,51 @@ TEST_F(TerminalTest, VanishedPrinterStopsWithCodeTwoAndRestoresTheTerminal) {
   run_->close_printer();
   ASSERT_TRUE(run_->wait_exit());
   EXPECT_EQ(run_->exit_code(), 2);
-  EXPECT_TRUE(ends_with(run_->console(), "\rSorry, the printer stopped: Broken pipe\n")) << run_->console();
+  EXPECT_TRUE(ends_with(run_->console(), "\r\nSorry, the printer stopped: Broken pipe\n")) << run_->console();
+  EXPECT_TRUE(same_mode(run_->mode(), before_));
+}
+
+// Another process stops the program with SIGSTOP, which it cannot see
+// coming; the shell takes the terminal back in its own mode meanwhile, and
+// `fg` continues the program: keys must not echo, and must pause again.
+TEST_F(TerminalTest, KeyModeAgainAfterSigstopAndContinue) {
+  const std::string full = undisturbed_chart();
+  start_printing();
+  kill(run_->pid(), SIGSTOP);
+  ASSERT_TRUE(run_->wait_stopped());
+  run_->set_mode(before_);  // what the shell does while the job is stopped
+  kill(run_->pid(), SIGCONT);
+  for (int i = 0; i < 500 && !run_->key_mode(); ++i) usleep(10 * 1000);
+  ASSERT_TRUE(run_->key_mode()) << "key mode again after continuing";
+  press("%");
+  run_->drain_printer(true);
+  ASSERT_TRUE(run_->wait_for_output(kPause)) << run_->console();
+  run_->type("x");
+  ASSERT_TRUE(run_->wait_exit());
+  EXPECT_EQ(run_->exit_code(), 0);
+  EXPECT_EQ(run_->console().find("%"), std::string::npos) << "a key was echoed: " << run_->console();
+  EXPECT_EQ(run_->printer(), full);
+  EXPECT_TRUE(same_mode(run_->mode(), before_)) << "the user's mode, not the key mode, is put back";
+}
+
+// Ctrl-S is a key like any other (no flow control freezing the console and
+// with it the printing); Alt+key at the pause prompt is a key of two codes
+// like a function key, never ESC: its 0 resumes, its second code pauses
+// again at once.
+TEST_F(TerminalTest, CtrlSPausesAndAltKeyDoesNotCancel) {
+  const std::string full = undisturbed_chart();
+  start_printing();
+  EXPECT_EQ(run_->mode().c_iflag & (IXON | IXOFF), 0u);
+  press("\x13");
+  run_->drain_printer(true);
+  ASSERT_TRUE(run_->wait_for_output(kPause, 10000)) << "Ctrl-S froze printing: " << run_->console();
+  run_->type("\x1bx");
+  ASSERT_TRUE(run_->wait_for_output(kPause + kPause, 10000)) << run_->console();
+  run_->type("y");
+  ASSERT_TRUE(run_->wait_exit());
+  EXPECT_EQ(run_->exit_code(), 0);
+  EXPECT_EQ(run_->console().find(kCancelled), std::string::npos) << run_->console();
+  EXPECT_EQ(run_->printer(), full);
   EXPECT_TRUE(same_mode(run_->mode(), before_));
 }
 
@@ -138,14 +182,32 @@ TEST_P(SignalTest, EndsByTheSignalWithTheTerminalRestored) {
   ASSERT_TRUE(run_->wait_exit());
   EXPECT_EQ(run_->exit_code(), 128 + GetParam().sig);
   EXPECT_TRUE(same_mode(run_->mode(), before_));
+  if (GetParam().while_printing) {
+    // The last count stays visible: the shell's prompt starts on a line of
+    // its own.
+    EXPECT_TRUE(ends_with(run_->console(), "\r\n")) << run_->console();
+    EXPECT_TRUE(run_->console().find("Units to print:") != std::string::npos);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
-                         ::testing::Values(SignalCase{"TermWhilePrinting", SIGTERM, true},
-                                           SignalCase{"IntWhilePrinting", SIGINT, true},
-                                           SignalCase{"HupWhilePrinting", SIGHUP, true},
-                                           SignalCase{"IntAtThePrompt", SIGINT, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+// Every signal whose default ends the process, not only the three a shell
+// sends most.
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SignalTest,
+    ::testing::Values(SignalCase{"HupWhilePrinting", SIGHUP, true},
+                      SignalCase{"IntWhilePrinting", SIGINT, true},
+                      SignalCase{"QuitWhilePrinting", SIGQUIT, true},
+                      SignalCase{"TermWhilePrinting", SIGTERM, true},
+                      SignalCase{"Usr1WhilePrinting", SIGUSR1, true},
+                      SignalCase{"Usr2WhilePrinting", SIGUSR2, true},
+                      SignalCase{"AlrmWhilePrinting", SIGALRM, true},
+                      SignalCase{"XcpuWhilePrinting", SIGXCPU, true},
+                      SignalCase{"VtalrmWhilePrinting", SIGVTALRM, true},
+                      SignalCase{"ProfWhilePrinting", SIGPROF, true},
+                      SignalCase{"PollWhilePrinting", SIGPOLL, true},
+                      SignalCase{"IntAtThePrompt", SIGINT, false},
+                      SignalCase{"QuitAtThePrompt", SIGQUIT, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kin::e2e

@@ -19,12 +19,32 @@ namespace {
 // handlers need it. tcsetattr and tcgetattr are async-signal-safe.
 volatile sig_atomic_t g_key_mode = 0;
 int g_term_fd = -1;
-termios g_saved_mode;
+termios g_saved_mode;  // the user's mode, put back on every way out
+termios g_key_termios;  // the mode key mode set, to tell it from the user's
 
+// A line begun and not ended: the last byte written to the console was a
+// carriage return (the countdown). The handlers close it before the program
+// ends.
+volatile sig_atomic_t g_line_open = 0;
+int g_out_fd = -1;
+
+// Non-canonical, no echo, and no software flow control, so that Ctrl-S and
+// Ctrl-Q are keys like any other; ISIG stays, so Ctrl-C, Ctrl-\ and Ctrl-Z
+// keep their signals.
 void make_key_mode(termios& t) {
   t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
+}
+
+bool same_mode(const termios& a, const termios& b) {
+  if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag || a.c_cflag != b.c_cflag ||
+      a.c_lflag != b.c_lflag)
+    return false;
+  for (int i = 0; i < NCCS; ++i)
+    if (a.c_cc[i] != b.c_cc[i]) return false;
+  return true;
 }
 
 void set_mode(int fd, const termios& t) {
@@ -51,10 +71,26 @@ bool wait_readable(int fd, int wait_ms) {
   }
 }
 
+// Every signal whose default action ends the process. Each ends the program
+// the same way: the open line closed, the printer brought to a whole end,
+// the terminal restored, then the same signal again, so that the caller
+// sees 128 + signal.
+constexpr int kEndSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,
+                               SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL};
+// The stops the program sees coming: the terminal is the user's while
+// stopped.
+constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+void (*g_end_hook)() = nullptr;
+
 void set_handler(int sig, void (*handler)(int)) {
   struct sigaction sa {};
   sa.sa_handler = handler;
+  // No other of our signals runs in the middle of a handler.
   sigemptyset(&sa.sa_mask);
+  for (int s : kEndSignals) sigaddset(&sa.sa_mask, s);
+  for (int s : kStopSignals) sigaddset(&sa.sa_mask, s);
+  sigaddset(&sa.sa_mask, SIGCONT);
   sa.sa_flags = SA_RESTART;
   sigaction(sig, &sa, nullptr);
 }
@@ -66,30 +102,51 @@ void unblock(int sig) {
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-// SIGINT, SIGTERM, SIGHUP: give the terminal back, then end by the same
-// signal so that the caller sees 128 + signal.
+void write_all(int fd, const char* text, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, text, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    text += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+
 extern "C" void on_end_signal(int sig) {
+  if (g_line_open) {
+    g_line_open = 0;
+    write_all(g_out_fd, "\n", 1);
+  }
+  if (g_end_hook != nullptr) g_end_hook();
   if (g_key_mode) tcsetattr(g_term_fd, TCSANOW, &g_saved_mode);
   set_handler(sig, SIG_DFL);
   unblock(sig);
   raise(sig);
+  _exit(128 + sig);  // not reached: the signal ends the process
 }
 
-// SIGTSTP: give the terminal back while stopped; on resumption take key mode
-// again from the mode the terminal has then (the shell may have changed it).
-extern "C" void on_stop_signal(int) {
+// SIGTSTP, SIGTTIN, SIGTTOU: give the terminal back, then stop.
+extern "C" void on_stop_signal(int sig) {
   int saved_errno = errno;
-  bool was_key_mode = g_key_mode != 0;
-  if (was_key_mode) tcsetattr(g_term_fd, TCSANOW, &g_saved_mode);
-  set_handler(SIGTSTP, SIG_DFL);
-  unblock(SIGTSTP);
-  raise(SIGTSTP);
-  // Running again after SIGCONT.
-  set_handler(SIGTSTP, on_stop_signal);
+  if (g_key_mode) tcsetattr(g_term_fd, TCSANOW, &g_saved_mode);
+  set_handler(sig, SIG_DFL);
+  unblock(sig);
+  raise(sig);
+  // Running again after SIGCONT (whose handler takes key mode again).
+  set_handler(sig, on_stop_signal);
+  errno = saved_errno;
+}
+
+// SIGCONT, whatever stopped the program (also SIGSTOP, which it cannot see
+// coming): take key mode again. The mode found now is the user's unless it
+// is still our key mode (nobody touched the terminal while stopped).
+extern "C" void on_continue_signal(int) {
+  int saved_errno = errno;
   termios t;
-  if (was_key_mode && g_key_mode && tcgetattr(g_term_fd, &t) == 0) {
+  if (g_key_mode && tcgetattr(g_term_fd, &t) == 0 && !same_mode(t, g_key_termios)) {
     g_saved_mode = t;
     make_key_mode(t);
+    g_key_termios = t;
     tcsetattr(g_term_fd, TCSANOW, &t);
   }
   errno = saved_errno;
@@ -101,27 +158,39 @@ void install_signal_handlers() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
+  // A printer that goes away or a file size limit make the write fail
+  // (EPIPE, EFBIG), which the program reports.
   sigaction(SIGPIPE, &ignore, nullptr);
+  sigaction(SIGXFSZ, &ignore, nullptr);
   // A signal ignored by whoever started us (nohup, a background job) stays
   // ignored.
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGTSTP}) {
+  auto install = [](int sig, void (*handler)(int)) {
     struct sigaction old {};
-    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-    set_handler(sig, sig == SIGTSTP ? on_stop_signal : on_end_signal);
-  }
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
+    set_handler(sig, handler);
+  };
+  for (int sig : kEndSignals) install(sig, on_end_signal);
+  for (int sig : kStopSignals) install(sig, on_stop_signal);
+  set_handler(SIGCONT, on_continue_signal);
 }
+
+void set_end_signal_hook(void (*hook)()) { g_end_hook = hook; }
 
 PosixConsole::PosixConsole(int in_fd, int out_fd)
     : in_fd_(in_fd), out_fd_(out_fd), tty_(isatty(in_fd) == 1) {}
 
 void PosixConsole::write(const char* text, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(out_fd_, text, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;  // nowhere left to show it
-    text += w;
-    n -= static_cast<size_t>(w);
-  }
+  if (n == 0) return;
+  g_out_fd = out_fd_;
+  // Marked before the bytes go out, so that a signal meanwhile closes a line
+  // that may be open.
+  if (text[n - 1] == '\r') g_line_open = 1;
+  write_all(out_fd_, text, n);  // a console that takes nothing: nowhere to show it
+  if (text[n - 1] != '\r') g_line_open = 0;
+}
+
+void PosixConsole::close_line() {
+  if (g_line_open) write("\n", 1);
 }
 
 bool PosixConsole::fill(int wait_ms) {
@@ -199,8 +268,9 @@ void PosixConsole::enter_key_mode() {
   g_term_fd = in_fd_;
   // Marked before the change: a signal in between restores a mode that is
   // still the saved one, which does no harm.
-  g_key_mode = 1;
   make_key_mode(t);
+  g_key_termios = t;
+  g_key_mode = 1;
   set_mode(in_fd_, t);
 }
 
@@ -231,11 +301,17 @@ int PosixConsole::read_key() {
 // After an ESC on a terminal: a CSI (ESC [ parameters intermediates final)
 // or SS3 (ESC O final) sequence arriving at once is one key, delivered as 0
 // now and its final byte at the next read. A sequence cut short ends at its
-// last byte; a byte that cannot belong to it stays for the next read.
+// last byte; a byte that cannot belong to it stays for the next read. Any
+// other byte arriving at once is an Alt+key: 0, then that byte, so that it
+// never reads as ESC.
 int PosixConsole::read_escape() {
   int intro = peek(0, kEscapeWaitMs);
-  if (intro != '[' && intro != 'O') return 27;
+  if (intro < 0) return 27;
   consume(1);
+  if (intro != '[' && intro != 'O') {
+    pending_key_ = intro;
+    return 0;
+  }
   int last = intro;
   for (;;) {
     int b = peek(0, kEscapeWaitMs);

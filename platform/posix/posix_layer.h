@@ -23,6 +23,7 @@ class PosixConsole : public Console {
   PosixConsole(int in_fd, int out_fd);
 
   void write(const char* text, size_t n) override;
+  void close_line() override;
   bool read_line(char* buf, size_t cap, size_t* len, bool* complete) override;
   void enter_key_mode() override;
   void leave_key_mode() override;
@@ -75,8 +76,17 @@ class PosixProcess : public Process {
   const char* reason(int err) override;
 };
 
-// Installs the handlers of SIGINT, SIGTERM, SIGHUP and SIGTSTP, and ignores
-// SIGPIPE. Signals ignored when the program started stay ignored.
+// Installs the signal handlers: every signal whose default ends the process
+// closes an open console line, calls the end hook, restores the terminal
+// and ends the program by that signal; SIGTSTP, SIGTTIN and SIGTTOU restore
+// the terminal before stopping, and SIGCONT takes key mode again whatever
+// stopped the program. SIGPIPE and SIGXFSZ are ignored, so a vanished
+// printer or a file size limit is a failed write. Signals ignored when the
+// program started stay ignored.
 void install_signal_handlers();
+
+// Called by the ending signals' handler before the terminal is restored
+// (the printer's whole end). It must be async-signal-safe.
+void set_end_signal_hook(void (*hook)());
 
 }  // namespace kin::posix

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -130,6 +131,25 @@ TEST(PipeKeys, KeyWaitingDoesNotConsumeAndSeesLateBytes) {
   close(fds[0]);
 }
 
+// What close_line adds after each text: a line feed only where the text
+// left its line open with a carriage return.
+TEST(ConsoleLine, ClosedOnlyWhenLeftOpenByACarriageReturn) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  PosixConsole con(-1, fds[1]);
+  for (const char* text : {"Units to print:   1\r", "Units to print:   0\r", "", "done\n", "prompt: ", "a\rb"}) {
+    con.write(text, std::strlen(text));
+    con.close_line();
+    con.close_line();  // a second call adds nothing
+  }
+  close(fds[1]);
+  char buf[256];
+  ssize_t n = read(fds[0], buf, sizeof buf);
+  close(fds[0]);
+  EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0),
+            "Units to print:   1\r\nUnits to print:   0\r\ndone\nprompt: a\rb");
+}
+
 bool same_mode(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
@@ -166,6 +186,7 @@ TEST_F(PtyConsole, KeyModeIsNonCanonicalNoEchoAndLeavingRestoresExactly) {
   termios in_key_mode = mode();
   EXPECT_EQ(in_key_mode.c_lflag & (ICANON | ECHO), 0u);
   EXPECT_TRUE((in_key_mode.c_lflag & ISIG) != 0) << "Ctrl-C must still interrupt";
+  EXPECT_EQ(in_key_mode.c_iflag & (IXON | IXOFF), 0u) << "Ctrl-S must not freeze printing";
   con.leave_key_mode();
   EXPECT_TRUE(same_mode(mode(), before_));
   con.leave_key_mode();
@@ -212,8 +233,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         KeyCase{"PlainKeys", "a1", {'a', '1'}},
         KeyCase{"LoneEsc", "\x1b", {27}},
-        KeyCase{"EscThenOtherKey", "\x1bx", {27, 'x'}},
-        KeyCase{"TwoEscapes", "\x1b\x1b", {27, 27}},
+        // Alt+key sends ESC and the key at once: one key of two codes, so
+        // that it never reads as ESC at the pause prompt.
+        KeyCase{"AltKeyIsNotEsc", "\x1bx", {0, 'x'}},
+        KeyCase{"AltEsc", "\x1b\x1b", {0, 27}},
+        KeyCase{"CtrlSAndCtrlQAreKeys", "\x13\x11", {0x13, 0x11}},
         KeyCase{"CursorUp", "\x1b[A", {0, 'A'}},
         KeyCase{"Ss3FunctionKey", "\x1bOP", {0, 'P'}},
         KeyCase{"CsiWithParameters", "\x1b[15;2~", {0, '~'}},
@@ -222,6 +246,17 @@ INSTANTIATE_TEST_SUITE_P(
         // is a key of its own.
         KeyCase{"CutSequence", "\x1b[1\x01", {0, '1', 1}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PtyConsole, EscAloneAfterTheWaitIsEsc) {
+  PosixConsole con(slave_, master_);
+  con.enter_key_mode();
+  type("\x1b");
+  EXPECT_EQ(con.read_key(), 27);
+  usleep(2 * PosixConsole::kEscapeWaitMs * 1000);
+  type("x");
+  EXPECT_EQ(con.read_key(), 'x');
+  con.leave_key_mode();
+}
 
 TEST_F(PtyConsole, KeyWaitingCountsTheSecondCodeOfASequence) {
   PosixConsole con(slave_, master_);
