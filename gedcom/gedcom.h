@@ -1,0 +1,116 @@
+// kingedcom: a GEDCOM file read into a family tree, and the descendant
+// report of one of its people written in the form the report reader takes.
+//
+// The whole API of the library. A program that takes a GEDCOM file and a
+// person (kinprint-report, kinprint-chart) does:
+//
+//   kin::gedcom::File file;
+//   Result r = file.open(path);               // exit 2 or 3 on failure
+//   int person;
+//   if (r.ok()) r = file.resolve(query, &person);   // exit 1 on failure
+//   std::string report, notes;
+//   if (r.ok()) r = file.report(person, options, report, notes);  // exit 4
+//
+// and prints r.message (one or more whole lines, without the program's name)
+// to standard error and exits with r.exit_code when it is not 0. `notes`
+// holds warnings about the file (a person who is their own descendant) that
+// do not stop the report; they go to standard error too.
+//
+// The report is code page 437 text with LF line ends, at most 300 people of
+// at most 7 generations. Names and dates never hold a character at which the
+// reader cuts a line into fields: see stand_in() for what replaces each.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kin::gedcom {
+
+// The exit codes of the programs that read GEDCOM files.
+inline constexpr int EXIT_WRITTEN = 0;
+inline constexpr int EXIT_USAGE = 1;       // wrong usage, no such person, several
+inline constexpr int EXIT_FILE = 2;        // a file cannot be read or written
+inline constexpr int EXIT_NOT_GEDCOM = 3;  // not GEDCOM, or cut short
+inline constexpr int EXIT_TOO_LARGE = 4;   // the descendants do not fit one chart
+
+inline constexpr int MAX_CHART_PEOPLE = 300;
+inline constexpr int MAX_GENERATIONS = 7;
+
+struct Result {
+  int exit_code = EXIT_WRITTEN;
+  std::string message;  // whole lines, each ending in '\n'; empty when ok
+  bool ok() const { return exit_code == EXIT_WRITTEN; }
+};
+
+// What to do with people who may be alive: no death or burial, and born (or
+// christened, or first known) less than 100 years before `this_year`.
+enum class Living { include, no_dates, private_, exclude };
+
+// Parses "include", "no-dates", "private", "exclude"; false for anything else.
+bool parse_living(std::string_view text, Living* out);
+
+struct Options {
+  int generations = MAX_GENERATIONS;  // 1 to 7: generations 0 to N-1
+  Living living = Living::include;
+  int this_year = 0;                  // 0: the current year from the clock
+};
+
+// The character that the report writes in place of one at which the report
+// reader cuts a line into fields ('(' ')' '#' '|' ',' '-'), or c itself.
+char stand_in(char c);
+
+class File {
+ public:
+  File();
+  ~File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Reads and parses the file at `path`: exit 2 when it cannot be read,
+  // 3 when it is not GEDCOM (the message names the line).
+  Result open(const std::string& path);
+  // Parses `bytes` (a copy is kept); `name` is used in messages.
+  Result parse(std::string bytes, std::string_view name = "the file");
+
+  // The number of individuals read.
+  int people() const;
+
+  // PERSON as the user typed it: an xref with or without its at signs, or a
+  // name (case, accents and blanks do not matter). Exit 1 when nobody or
+  // several people fit; the message of several lists them as find() does.
+  Result resolve(std::string_view query, int* person) const;
+
+  // The --find lines (UTF-8) of every person whose name holds `text`: xref,
+  // name, birth and death years, and how many people their chart holds.
+  std::vector<std::string> find(std::string_view text, const Options& options) const;
+
+  // The report of `person`'s descendants, appended to `out`. Exit 4 (and
+  // nothing appended) when they do not fit one chart; the message says how
+  // many the chart would hold and what fits.
+  Result report(int person, const Options& options, std::string& out,
+                std::string& notes) const;
+
+  // Several reports that together hold every descendant of `person` of up
+  // to options.generations generations, each fitting one chart, and an
+  // index saying which report holds whom.
+  struct Part {
+    std::string name;    // a file name: "01-I10.txt"
+    std::string report;  // the report, as report() writes it
+  };
+  Result split(int person, const Options& options, std::vector<Part>& parts,
+               std::string& index, std::string& notes) const;
+
+  // The person's xref (with at signs) and name (UTF-8), for messages.
+  std::string xref(int person) const;
+  std::string display_name(int person) const;
+
+  struct Data;
+
+ private:
+  std::unique_ptr<Data> d_;
+};
+
+}  // namespace kin::gedcom

@@ -1,0 +1,36 @@
+// The file operations of the programs that read GEDCOM files.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kin::gedcom {
+
+// A file's bytes, mapped read-only (or read, for what cannot be mapped).
+class MappedFile {
+ public:
+  MappedFile() = default;
+  ~MappedFile();
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  // 0, or the errno value of the failure.
+  int open(const std::string& path);
+  std::string_view bytes() const { return {data_, size_}; }
+
+ private:
+  const char* data_ = nullptr;
+  size_t size_ = 0;
+  bool mapped_ = false;
+  std::string read_;  // bytes of a file that cannot be mapped (a pipe)
+};
+
+// Writes `bytes` to `path` whole or not at all: into a temporary file in the
+// same folder, then renamed over `path`. Refuses (EEXIST) when `path` is the
+// file `protect` names (same device and inode). 0 or an errno value.
+int write_whole_file(const std::string& path, std::string_view bytes,
+                     const std::string& protect);
+
+// True when both names name the same existing file.
+bool same_file(const std::string& a, const std::string& b);
+
+}  // namespace kin::gedcom

@@ -1,0 +1,304 @@
+// Reading a GEDCOM file: lines cut at any line end, the records of
+// individuals and families kept, everything else passed over; then every
+// link resolved and made two-sided.
+#include <cstring>
+
+#include "gedcom/tree.h"
+
+namespace kin::gedcom {
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+enum LinkKind : uint8_t { FAMS, FAMC, HUSB, WIFE, CHIL };
+
+struct Link {
+  uint32_t owner;  // person (FAMS, FAMC) or family (HUSB, WIFE, CHIL)
+  LinkKind kind;
+  std::string_view target;
+};
+
+// The tags the report reads; every other tag is passed over.
+enum class Event { none, name, birth, christening, death, burial, other };
+
+Event event_of(std::string_view tag) {
+  if (tag == "NAME") return Event::name;
+  if (tag == "BIRT") return Event::birth;
+  if (tag == "CHR" || tag == "BAPM") return Event::christening;
+  if (tag == "DEAT") return Event::death;
+  if (tag == "BURI") return Event::burial;
+  // The record's own change and creation dates are no event of the person.
+  if (tag == "CHAN" || tag == "CREA" || tag.empty() || tag[0] == '_') return Event::none;
+  return Event::other;
+}
+
+// Builds `lists` for `count` owners from (owner, item) pairs in the order
+// given, items below `item_count`, dropping an item already listed for that
+// owner.
+void build_lists(Lists& lists, size_t count, size_t item_count,
+                 const std::vector<std::pair<uint32_t, uint32_t>>& pairs) {
+  lists.start.assign(count + 1, 0);
+  for (const auto& pair : pairs) ++lists.start[pair.first + 1];
+  for (size_t i = 0; i < count; ++i) lists.start[i + 1] += lists.start[i];
+  std::vector<uint32_t> fill(lists.start.begin(), lists.start.end() - 1);
+  lists.items.resize(pairs.size());
+  for (const auto& [owner, item] : pairs) lists.items[fill[owner]++] = item;
+  // Drop the repeats, closing the gaps: mark[item] is 1 + the last owner
+  // that listed it.
+  std::vector<uint32_t> mark(item_count, 0);
+  uint32_t out = 0;
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t begin = lists.start[i];
+    lists.start[i] = out;
+    for (uint32_t k = begin; k < fill[i]; ++k) {
+      uint32_t item = lists.items[k];
+      if (mark[item] == i + 1) continue;
+      mark[item] = static_cast<uint32_t>(i + 1);
+      lists.items[out++] = item;
+    }
+  }
+  lists.start[count] = out;
+  lists.items.resize(out);
+}
+
+}  // namespace
+
+Result File::Data::parse() {
+  auto fail = [&](uint64_t line, const std::string& what) {
+    return Result{EXIT_NOT_GEDCOM,
+                  name + " is not a GEDCOM file: line " + std::to_string(line) + " " + what + "\n"};
+  };
+
+  const char* p = bytes.data();
+  const char* end = p + bytes.size();
+  // A DOS end-of-file byte (and anything after it) ends the text.
+  if (const void* eof = memchr(p, 26, bytes.size())) end = static_cast<const char*>(eof);
+
+  std::vector<Link> links;
+  std::string_view declared_charset;
+
+  enum class Record { other, head, person, family } record = Record::other;
+  Event event = Event::none;    // the level-1 structure of a person being read
+  bool first_name = false;      // that structure is the person's first NAME
+  std::string_view* continued = nullptr;  // the value CONC and CONT lines add to
+  int continued_level = -1;
+  bool head_char = false;
+  bool seen_line = false, seen_trailer = false;
+
+  uint64_t line_no = 0;
+  const char* next_lf = nullptr;  // the next LF at or after p, or end
+  while (p < end) {
+    if (next_lf == nullptr || next_lf < p) {
+      const void* lf = memchr(p, '\n', static_cast<size_t>(end - p));
+      next_lf = lf ? static_cast<const char*>(lf) : end;
+    }
+    const char* line_end = next_lf;
+    const char* next = next_lf < end ? next_lf + 1 : end;
+    if (const void* cr = memchr(p, '\r', static_cast<size_t>(line_end - p))) {
+      line_end = static_cast<const char*>(cr);
+      next = line_end + 1;
+      if (next < end && *next == '\n') ++next;
+    }
+    ++line_no;
+    const char* q = p;
+    p = next;
+
+    while (q < line_end && (*q == ' ' || *q == '\t')) ++q;
+    if (q == line_end) continue;  // a blank line
+    if (seen_trailer) continue;   // after the trailer nothing counts
+    if (!is_digit(*q)) {
+      return fail(line_no, seen_line ? "does not begin with a level number"
+                                     : "does not begin with a level number (a GEDCOM file begins \"0 HEAD\")");
+    }
+    int level = 0;
+    int digits = 0;
+    while (q < line_end && is_digit(*q)) {
+      level = level * 10 + (*q++ - '0');
+      if (++digits > 2) return fail(line_no, "has a level above 99");
+    }
+    if (q == line_end || (*q != ' ' && *q != '\t'))
+      return fail(line_no, "has no blank after its level number");
+    while (q < line_end && (*q == ' ' || *q == '\t')) ++q;
+    if (!seen_line && level != 0) return fail(line_no, "is not a record of level 0 (a GEDCOM file begins \"0 HEAD\")");
+    seen_line = true;
+
+    std::string_view xref;
+    if (q < line_end && *q == '@') {
+      const char* at = static_cast<const char*>(memchr(q + 1, '@', static_cast<size_t>(line_end - q - 1)));
+      if (at == nullptr) return fail(line_no, "has a cross-reference without its closing @");
+      xref = std::string_view(q, static_cast<size_t>(at + 1 - q));
+      q = at + 1;
+      while (q < line_end && (*q == ' ' || *q == '\t')) ++q;
+    }
+    const char* tag_start = q;
+    while (q < line_end && *q != ' ' && *q != '\t') ++q;
+    std::string_view tag(tag_start, static_cast<size_t>(q - tag_start));
+    if (tag.empty()) return fail(line_no, "has no tag");
+    if (q < line_end) ++q;  // the one blank before the value
+    std::string_view value(q, static_cast<size_t>(line_end - q));
+
+    if (level == 0) {
+      event = Event::none;
+      continued = nullptr;
+      record = Record::other;
+      if (tag == "TRLR") {
+        seen_trailer = true;
+      } else if (tag == "HEAD") {
+        record = Record::head;
+      } else if (tag == "INDI") {
+        uint32_t index = static_cast<uint32_t>(people.size());
+        if (xref.empty() || xrefs.insert(xref, index)) {
+          people.push_back(Individual{});
+          people.back().xref = xref;
+          record = Record::person;
+        }
+      } else if (tag == "FAM") {
+        uint32_t index = static_cast<uint32_t>(families.size());
+        if (!xref.empty() && xrefs.insert(xref, index | XrefTable::FAMILY_BIT)) {
+          families.push_back(Family{xref});
+          record = Record::family;
+        }
+      }
+      continue;
+    }
+
+    if ((tag == "CONC" || tag == "CONT") && continued != nullptr && level == continued_level + 1) {
+      std::string joined_value(*continued);
+      if (tag == "CONT") joined_value += ' ';
+      joined_value += value;
+      joined.push_back(std::move(joined_value));
+      *continued = joined.back();
+      continue;
+    }
+    continued = nullptr;
+
+    if (record == Record::head) {
+      if (level == 1) head_char = tag == "CHAR";
+      if (level == 1 && head_char) declared_charset = trim(value);
+      continue;
+    }
+    if (record == Record::family) {
+      if (level != 1) continue;
+      LinkKind kind;
+      if (tag == "HUSB") kind = HUSB;
+      else if (tag == "WIFE") kind = WIFE;
+      else if (tag == "CHIL") kind = CHIL;
+      else continue;
+      links.push_back({static_cast<uint32_t>(families.size() - 1), kind, trim(value)});
+      continue;
+    }
+    if (record != Record::person) continue;
+
+    Individual& person = people.back();
+    if (level == 1) {
+      first_name = false;
+      event = event_of(tag);
+      if (tag == "FAMS" || tag == "FAMC") {
+        links.push_back({static_cast<uint32_t>(people.size() - 1), tag == "FAMS" ? FAMS : FAMC,
+                         trim(value)});
+        event = Event::none;
+      } else if (event == Event::name) {
+        if (!person.has_name) {
+          person.has_name = true;
+          person.name = value;
+          first_name = true;
+          continued = &person.name;
+          continued_level = 1;
+        }
+      } else if (event == Event::death || event == Event::burial) {
+        person.death_event = true;
+      }
+      continue;
+    }
+    if (level != 2) continue;
+    if (first_name) {
+      std::string_view* part = nullptr;
+      if (tag == "GIVN") part = &person.given;
+      else if (tag == "SURN") part = &person.surname;
+      else if (tag == "NPFX") part = &person.prefix;
+      else if (tag == "NSFX") part = &person.suffix;
+      else if (tag == "SPFX") part = &person.surname_prefix;
+      if (part != nullptr && part->empty()) {
+        *part = value;
+        continued = part;
+        continued_level = 2;
+      }
+      continue;
+    }
+    if (tag != "DATE") continue;
+    std::string_view* date = nullptr;
+    switch (event) {
+      case Event::birth: date = &person.birth; break;
+      case Event::christening: date = &person.christening; break;
+      case Event::death: date = &person.death; break;
+      case Event::burial: date = &person.burial; break;
+      case Event::other: date = &person.other_date; break;
+      default: break;
+    }
+    if (date != nullptr && date->empty()) {
+      *date = trim(value);
+      continued = date;
+      continued_level = 2;
+    }
+  }
+  if (!seen_line) return Result{EXIT_NOT_GEDCOM, name + " is not a GEDCOM file: it holds no line\n"};
+  if (!seen_trailer) {
+    return Result{EXIT_NOT_GEDCOM, name + " is cut short: it ends at line " + std::to_string(line_no) +
+                                       " without its last line \"0 TRLR\"\n"};
+  }
+
+  if (detect_charset) charset = choose_charset(bytes, declared_charset);
+
+  // Every link resolved, and made two-sided: a person is in the families
+  // their FAMS lines name, in that order, then in those that name them as a
+  // partner; a family's children are its CHIL lines, then the people whose
+  // FAMC names it.
+  std::vector<std::pair<uint32_t, uint32_t>> person_family, family_partner, family_child;
+  auto resolve = [&](std::string_view target, bool want_family) -> uint32_t {
+    if (target.empty() || target == "@VOID@") return XrefTable::EMPTY_SLOT;
+    uint32_t v = xrefs.find(target);
+    if (v == XrefTable::EMPTY_SLOT) return v;
+    bool is_family = (v & XrefTable::FAMILY_BIT) != 0;
+    if (is_family != want_family) return XrefTable::EMPTY_SLOT;
+    return v & ~XrefTable::FAMILY_BIT;
+  };
+  person_family.reserve(links.size());
+  for (const Link& l : links) {
+    if (l.kind == FAMS) {
+      uint32_t f = resolve(l.target, true);
+      if (f != XrefTable::EMPTY_SLOT) person_family.emplace_back(l.owner, f);
+    }
+  }
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const Link& l : links) {
+      if (pass == 0 && (l.kind == HUSB || l.kind == WIFE)) {
+        uint32_t person = resolve(l.target, false);
+        if (person == XrefTable::EMPTY_SLOT) continue;
+        person_family.emplace_back(person, l.owner);
+        family_partner.emplace_back(l.owner, person);
+      } else if (pass == 0 && l.kind == CHIL) {
+        uint32_t person = resolve(l.target, false);
+        if (person != XrefTable::EMPTY_SLOT) family_child.emplace_back(l.owner, person);
+      } else if (pass == 1 && l.kind == FAMS) {
+        uint32_t f = resolve(l.target, true);
+        if (f != XrefTable::EMPTY_SLOT) family_partner.emplace_back(f, l.owner);
+      } else if (pass == 1 && l.kind == FAMC) {
+        uint32_t f = resolve(l.target, true);
+        if (f != XrefTable::EMPTY_SLOT) family_child.emplace_back(f, l.owner);
+      }
+    }
+  }
+  build_lists(families_of, people.size(), families.size(), person_family);
+  build_lists(partners, families.size(), people.size(), family_partner);
+  build_lists(children, families.size(), people.size(), family_child);
+  return Result{};
+}
+
+}  // namespace kin::gedcom
