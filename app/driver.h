@@ -6,13 +6,14 @@
 
 namespace kin {
 
-// The file dialogue. Returns the opened report and sets *reply to the name
-// typed (valid until the program ends); ends the program with exit
-// code 0 on "q", "Q", an empty reply or the end of standard input.
-ByteSource& open_report(const char** reply);
+// The file dialogue on the platform's console and files. Returns the opened
+// report and sets *reply to the name typed (valid until the program ends);
+// ends the program with exit code 0 on "q", "Q", an empty reply or the end
+// of standard input.
+ByteSource& open_report(const Platform& platform, const char** reply);
 
-// Runs the whole program on the platform in use; returns only through
-// end_program (the normal end included).
-[[noreturn]] void run_program(const Build& build);
+// Runs the whole program on the platform; returns only through end_program
+// (the normal end included). The way out (platform/exit.h) must be set.
+[[noreturn]] void run_program(const Build& build, const Platform& platform);
 
 }  // namespace kin

@@ -52,7 +52,7 @@ TEST_P(DialogueTest, EndsWithExitCodeZeroAndExactText) {
   FakePlatform fake;
   fake.files.files["dir"] = {"", true};
   fake.console.input = GetParam().input;
-  EXPECT_EQ(exit_code_of([] { run_program(ibm8::BUILD); }), 0);
+  EXPECT_EQ(exit_code_of([&] { run_program(ibm8::BUILD, fake.platform()); }), 0);
   EXPECT_EQ(fake.console.output, kBannerIbm + GetParam().expected_after_banner);
   EXPECT_FALSE(fake.printer.opened);
 }
@@ -87,7 +87,7 @@ TEST(DriverTest, ReplyOfExactly131CharactersIsAName) {
   FakePlatform fake;
   std::string name(131, 'n');
   fake.console.input = name + "\nq\n";
-  EXPECT_EQ(exit_code_of([] { run_program(ibm8::BUILD); }), 0);
+  EXPECT_EQ(exit_code_of([&] { run_program(ibm8::BUILD, fake.platform()); }), 0);
   EXPECT_EQ(fake.console.output, kBannerIbm + kPrompt + "I can't find " + name + "\n" + kPrompt);
 }
 
@@ -95,7 +95,7 @@ TEST(DriverTest, ReportWithoutPersonEndsWithCodeOneAndNoPrinter) {
   FakePlatform fake;
   fake.files.files["empty.txt"] = {"        HEARTH LINE\n\nno person here\n"};
   fake.console.input = "empty.txt\n";
-  EXPECT_EQ(exit_code_of([] { run_program(ibm8::BUILD); }), 1);
+  EXPECT_EQ(exit_code_of([&] { run_program(ibm8::BUILD, fake.platform()); }), 1);
   EXPECT_EQ(fake.console.output, kBannerIbm + kPrompt + "Sorry, I found no person in empty.txt\n");
   EXPECT_FALSE(fake.printer.opened);
 }
@@ -104,7 +104,7 @@ TEST(DriverTest, TooManyPeopleEndsWithBothLinesAndNoPrinter) {
   FakePlatform fake;
   fake.files.files["big"] = {people(301)};
   fake.console.input = "big\n";
-  EXPECT_EQ(exit_code_of([] { run_program(ibm8::BUILD); }), 101);
+  EXPECT_EQ(exit_code_of([&] { run_program(ibm8::BUILD, fake.platform()); }), 101);
   EXPECT_EQ(fake.console.output, kBannerIbm + kPrompt +
                                      "Sorry, I can't handle more than 300 people\n"
                                      "Sorry, I can't continue. Internal error 1\n");
@@ -127,7 +127,7 @@ TEST_P(WholeRunTest, PrintsEveryUnitBetweenSetUpAndFinish) {
   FakePlatform fake;
   fake.files.files["family.txt"] = {kFamily};
   fake.console.input = "family.txt\r\n";  // a DOS line end on the reply too
-  EXPECT_EQ(exit_code_of([&] { run_program(build); }), 0);
+  EXPECT_EQ(exit_code_of([&] { run_program(build, fake.platform()); }), 0);
   EXPECT_EQ(fake.console.output,
             std::string(GetParam().banner) + "Copyright (c) 2026 the KINPRINT developers\n"
                 "Please make printer ready\n" + kPrompt +
@@ -147,7 +147,7 @@ TEST_P(WholeRunTest, EscapeAtThePromptCancelsWithoutFormFeed) {
   FakePlatform fake;
   fake.files.files["family.txt"] = {kFamily};
   fake.console.input = "family.txt\nx\x1b";  // two keys typed ahead
-  EXPECT_EQ(exit_code_of([&] { run_program(build); }), 0);
+  EXPECT_EQ(exit_code_of([&] { run_program(build, fake.platform()); }), 0);
   const std::string& con = fake.console.output;
   EXPECT_NE(con.find("Units to print:   2\rPress ESC to quit, any other key to resume:\n"
                      "Printing cancelled\n"),
@@ -168,7 +168,7 @@ TEST_P(WholeRunTest, PrinterThatCannotBeOpenedEndsWithCodeTwo) {
   fake.printer.name = "/nowhere/lp0";
   fake.printer.open_error = ENOENT;
   fake.console.input = "family.txt\n";
-  EXPECT_EQ(exit_code_of([&] { run_program(*GetParam().build); }), 2);
+  EXPECT_EQ(exit_code_of([&] { run_program(*GetParam().build, fake.platform()); }), 2);
   const std::string& con = fake.console.output;
   EXPECT_EQ(con.substr(con.rfind('\n', con.size() - 2) + 1),
             "Sorry, I can't open the printer /nowhere/lp0: No such file or directory\n");
@@ -180,7 +180,7 @@ TEST_P(WholeRunTest, FailedWriteStopsAtOnceWithCodeTwo) {
   fake.files.files["family.txt"] = {kFamily};
   fake.printer.fail_after = 1000;
   fake.console.input = "family.txt\n";
-  EXPECT_EQ(exit_code_of([&] { run_program(*GetParam().build); }), 2);
+  EXPECT_EQ(exit_code_of([&] { run_program(*GetParam().build, fake.platform()); }), 2);
   const std::string& con = fake.console.output;
   // The message starts on a line of its own, after the count it stopped at.
   EXPECT_TRUE(con.ends_with("\r\nSorry, the printer stopped: No space left on device\n")) << con;
@@ -196,7 +196,7 @@ TEST_P(WholeRunTest, FailedFinalFlushIsNotSuccess) {
   fake.files.files["family.txt"] = {kFamily};
   fake.printer.fail_after = static_cast<long>(sizeof SETUP_BYTES + 3 * build.unit_bytes);
   fake.console.input = "family.txt\n";
-  EXPECT_EQ(exit_code_of([&] { run_program(build); }), 2);
+  EXPECT_EQ(exit_code_of([&] { run_program(build, fake.platform()); }), 2);
   EXPECT_TRUE(fake.console.output.ends_with(
       "Units to print:   0\r\nSorry, the printer stopped: No space left on device\n"))
       << fake.console.output;

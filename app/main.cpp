@@ -4,6 +4,6 @@
 #include "platform/posix/posix.h"
 
 int main() {
-  kin::posix::install();
-  kin::run_program(kin::this_build());
+  const kin::Platform platform = kin::posix::install();
+  kin::run_program(kin::this_build(), platform);
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/exit.h"
 #include "platform/platform.h"
 #include "testing/quiet_platform.h"
 
@@ -47,7 +48,11 @@ struct BenchPlatform {
   CountingPrinter printer;
   StopProcess process;
 
-  void install() { set_platform(Platform{&console, &files, &printer, &process}); }
+  // Makes the console and process the way out; returns the platform.
+  Platform install() {
+    set_way_out(WayOut{&console, &process});
+    return Platform{&console, &files, &printer, &process};
+  }
 };
 
 }  // namespace kin::bench

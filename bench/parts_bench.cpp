@@ -33,13 +33,14 @@ using namespace kin;
 
 bench::BenchPlatform g_platform;
 
-// The program's tables are static; so are the benchmarks'.
-PersonTable g_people;
+// The program's run is static; so is the benchmarks'.
+Run g_run;
+PersonTable& g_people = g_run.people;
 PersonTable g_pristine;  // as the reader left it: composing cuts date texts
-SlotTable g_slots;
-UnitGrid g_grid;
-GapRow g_gap;
-PrinterStream g_out;
+SlotTable& g_slots = g_run.slots;
+UnitGrid& g_grid = g_run.grid;
+GapRow& g_gap = g_run.gap;
+PrinterStream& g_out = g_run.printer;
 
 std::string load_report(const char* name) {
   const std::string path = std::string(KINPRINT_EXAMPLES) + "/" + name;
@@ -119,10 +120,10 @@ void BM_print_unit(benchmark::State& state, const char* name, const Build* build
     compose_unit(grids[static_cast<size_t>(u)], gaps[static_cast<size_t>(u)], g_people, g_slots,
                  build->gap_shape, u);
   }
-  g_out.open();
+  g_out.open(g_run.platform);
   size_t u = 0;
   for (auto _ : state) {
-    build->print_unit(grids[u], gaps[u], g_out);
+    build->print_unit(grids[u], gaps[u], g_out, *g_run.platform.console);
     if (++u == grids.size()) u = 0;
   }
   g_out.finish();
@@ -137,8 +138,8 @@ void BM_chart(benchmark::State& state, const char* name, const Build* build) {
   for (auto _ : state) {
     read_into(bytes, g_people);
     lay_out(g_people, g_slots);
-    print_run(g_people, g_slots, g_grid, g_gap, *build);
-    printer_stream().finish();
+    print_run(g_run, *build);
+    g_out.finish();
   }
   state.SetBytesProcessed(static_cast<int64_t>(g_platform.printer.bytes - before));
 }
@@ -180,7 +181,7 @@ void register_parts() {
 // png_encode/NAME, libpng alone encoding the image in FILE (NAME is its base
 // name without the extension).
 int main(int argc, char** argv) {
-  g_platform.install();
+  g_run.platform = g_platform.install();
   benchmark::Initialize(&argc, argv);
   int rest = 1;
   for (int i = 1; i < argc; ++i) {

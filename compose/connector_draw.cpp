@@ -1,5 +1,5 @@
-#include "app/fatal_error.h"
 #include "compose/person_box.h"
+#include "platform/exit.h"
 
 namespace kin {
 

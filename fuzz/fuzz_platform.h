@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/exit.h"
 #include "platform/platform.h"
 #include "testing/quiet_platform.h"
 
@@ -78,14 +79,17 @@ class ThrowingProcess : public Process {
   const char* reason(int) override { return "fuzz"; }
 };
 
-// The platform of one target, installed once for the process.
+// The platform of one target; its console and process are the way out.
 struct FuzzPlatform {
   QuietConsole console;
   NoFiles files;
   WindowPrinter printer;
   ThrowingProcess process;
 
-  void install() { set_platform(Platform{&console, &files, &printer, &process}); }
+  Platform install() {
+    set_way_out(WayOut{&console, &process});
+    return Platform{&console, &files, &printer, &process};
+  }
 };
 
 }  // namespace kin::fuzz

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "app/fatal_error.h"
 #include "compose/unit_grid.h"
 #include "fuzz/fuzz_platform.h"
 #include "layout/connectors.h"
 #include "layout/slot_table.h"
+#include "platform/exit.h"
 #include "platform/memory_source.h"
 #include "print/ibm8/band_printer.h"
 #include "print/lq24/band_printer.h"
@@ -27,10 +27,8 @@ using fuzz::ProgramEnded;
 
 fuzz::FuzzPlatform g_platform;
 PersonTable g_read;  // as the reader left it
-PersonTable g_work;  // the copy a print run may cut dates in
-SlotTable g_slots;
-UnitGrid g_grid;
-GapRow g_gap;
+Run g_run;           // its people: the copy a print run may cut dates in
+const SlotTable& g_slots = g_run.slots;
 
 const Build* g_real = nullptr;  // the build whose band printer is checked
 int g_units = 0;                // units printed in this run
@@ -114,7 +112,7 @@ void check_lq_unit(const uint8_t* b) {
 }
 
 // Stands in for the build's band printer inside the real print run.
-void checked_print_unit(const UnitGrid& grid, const GapRow& gap, PrinterStream& out) {
+void checked_print_unit(const UnitGrid& grid, const GapRow& gap, PrinterStream& out, Console& keys) {
   fuzz::WindowPrinter& printer = g_platform.printer;
   out.flush();
   if (g_units == 0) {
@@ -127,7 +125,7 @@ void checked_print_unit(const UnitGrid& grid, const GapRow& gap, PrinterStream& 
   FUZZ_CHECK(g_platform.console.key_mode == 1);
   check_cells(grid, gap);
 
-  g_real->print_unit(grid, gap, out);
+  g_real->print_unit(grid, gap, out, keys);
   out.flush();
   FUZZ_CHECK(!printer.overflow && printer.used == g_real->unit_bytes);
   if (g_real == &ibm8::BUILD) check_ibm_unit(printer.window);
@@ -137,15 +135,14 @@ void checked_print_unit(const UnitGrid& grid, const GapRow& gap, PrinterStream& 
 }
 
 void print_chart(const Build& build) {
-  std::memcpy(static_cast<void*>(&g_work), &g_read, sizeof g_read);
+  std::memcpy(static_cast<void*>(&g_run.people), &g_read, sizeof g_read);
   g_real = &build;
   g_units = 0;
   Build checked = build;
   checked.print_unit = checked_print_unit;
-  printer_stream().reset();
   int code = -1;
   try {
-    print_run(g_work, g_slots, g_grid, g_gap, checked);
+    print_run(g_run, checked);
     end_program(EXIT_OK);
   } catch (const ProgramEnded& e) {
     code = e.code;
@@ -162,8 +159,7 @@ void print_chart(const Build& build) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  g_platform.install();
-  printer_stream().reset();
+  g_run.platform = g_platform.install();
   SpanSource source(data, size);
   try {
     read_report(source, g_read);
@@ -175,10 +171,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // With at most 300 people every slot the layout asks for exists, so no
   // internal error may stop it.
-  clear_slot_table(g_slots);
-  assign_slots(g_read, g_slots);
-  classify_connectors(g_read, g_slots);
-  extend_connectors(g_slots);
+  clear_slot_table(g_run.slots);
+  assign_slots(g_read, g_run.slots);
+  classify_connectors(g_read, g_run.slots);
+  extend_connectors(g_run.slots);
   check_slots(g_read, g_slots);
 
   print_chart(ibm8::BUILD);

@@ -59,7 +59,7 @@ TEST(Layout, Families) {
     auto l = lay_out(c.report);
     EXPECT_EQ(render(l->people, l->slots), c.slots);
     EXPECT_EQ(l->slots.last_unit, c.last_unit);
-    EXPECT_EQ(l->console, "Press any key to abort printing\n");
+    EXPECT_EQ(l->console, "");  // the layout says nothing; the driver speaks between phases
   }
 }
 

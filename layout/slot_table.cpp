@@ -1,9 +1,7 @@
 #include "layout/slot_table.h"
 
-#include "app/fatal_error.h"
-#include "layout/connectors.h"
 #include "layout/family.h"
-#include "platform/platform.h"
+#include "platform/exit.h"
 
 namespace kin {
 
@@ -74,7 +72,6 @@ void assign_slots(const PersonTable& t, SlotTable& s) {
     }
   }
   s.last_unit = static_cast<int16_t>(units - 1);
-  say("Press any key to abort printing\n");
 }
 
 }  // namespace kin

@@ -38,8 +38,7 @@ void clear_slot_table(SlotTable& s);
 void place_person(SlotTable& s, int16_t person, int16_t generation, int16_t slot);
 
 // The walk: gives every person of the family line its slot, writes the
-// JOIN_MIDDLE marks, sets last_unit and prints
-// "Press any key to abort printing\n".
+// JOIN_MIDDLE marks and sets last_unit.
 void assign_slots(const PersonTable& t, SlotTable& s);
 
 }  // namespace kin

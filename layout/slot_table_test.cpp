@@ -45,7 +45,7 @@ TEST(AssignSlots, ThreeChildrenOneWithAnOnlyChild) {
   clear_slot_table(*s);
   assign_slots(*t, *s);
   EXPECT_EQ(s->last_unit, 2);
-  EXPECT_EQ(fake.console.output, "Press any key to abort printing\n");
+  EXPECT_EQ(fake.console.output, "");  // the driver, not the layout, says printing starts
   // The walk marks the parents' rows in the children's columns.
   EXPECT_EQ(render(*t, *s), "0.1=R/- 1.0=A/- 1.1=B/JM 1.2=C/- 2.1=B1/JM");
 
@@ -68,7 +68,7 @@ TEST(AssignSlots, RootWithoutChildrenStandsAloneInOneUnit) {
   extend_connectors(*s);
   EXPECT_EQ(s->last_unit, 0);
   EXPECT_EQ(render(*t, *s), "0.0=R/-");
-  EXPECT_EQ(fake.console.output, "Press any key to abort printing\n");
+  EXPECT_EQ(fake.console.output, "");  // the driver, not the layout, says printing starts
 }
 
 TEST(AssignSlots, EmptyTableGivesNoUnitsAndPlacesNobody) {

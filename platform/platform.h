@@ -13,6 +13,7 @@
 // All calls are made from the one program thread.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
@@ -101,6 +102,9 @@ class Process {
   virtual const char* reason(int err) = 0;
 };
 
+// What the program is given to work with. The program entry makes the one
+// instance (platform/posix/posix.h), a test its fakes; the driver hands it
+// down.
 struct Platform {
   Console* console = nullptr;
   Files* files = nullptr;
@@ -108,11 +112,8 @@ struct Platform {
   Process* process = nullptr;
 };
 
-// The platform in use; set once by the program entry (or by a test).
-Platform& platform();
-void set_platform(const Platform& p);
-
 // printf-style output to the console (at most 1023 bytes per call).
-void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void say(Console& console, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void vsay(Console& console, const char* format, va_list args);
 
 }  // namespace kin

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -247,13 +248,14 @@ TEST(Render, TestStreamsMatchTheBandPrinters) {
       for (int s = 0; s < 3; ++s) gap.cell[c][s] = static_cast<TileCode>(u.gap[c][s]);
     }
     kin::fakes::FakePlatform platform;
-    printer_stream().open();
+    auto out = std::make_unique<PrinterStream>();
+    out->open(platform.platform());
     if (ibm8) {
-      ibm8::print_unit(grid, gap, printer_stream());
+      ibm8::print_unit(grid, gap, *out, platform.console);
     } else {
-      lq24::print_unit(grid, gap, printer_stream());
+      lq24::print_unit(grid, gap, *out, platform.console);
     }
-    printer_stream().flush();
+    out->flush();
     const std::string built =
         ibm8 ? fakes::ibm8_unit(u, [](int code, int pass, int c) {
                  return static_cast<uint8_t>(ibm8::glyph_set().entry[code][pass][c]);

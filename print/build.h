@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "compose/unit_grid.h"
+#include "platform/platform.h"
 #include "print/printer_stream.h"
 
 namespace kin {
@@ -16,7 +17,7 @@ struct Build {
   GapShape gap_shape;    // the gap-row piece of a sibling line
   // Sends one composed unit and its gap row to the printer, polling the
   // keyboard (check_pause) after every band or line and after the gap row.
-  void (*print_unit)(const UnitGrid& grid, const GapRow& gap, PrinterStream& out);
+  void (*print_unit)(const UnitGrid& grid, const GapRow& gap, PrinterStream& out, Console& keys);
   const uint8_t* cancel_bytes;  // sent on ESC at the pause prompt
   size_t cancel_size;
   size_t unit_bytes;            // bytes of one printed unit

@@ -1,7 +1,6 @@
 #include "print/print_run.h"
 
 #include "compose/person_box.h"
-#include "platform/platform.h"
 
 namespace kin {
 
@@ -15,22 +14,23 @@ void compose_unit(UnitGrid& grid, GapRow& gap, PersonTable& t, const SlotTable& 
   }
 }
 
-void print_run(PersonTable& t, const SlotTable& s, UnitGrid& grid, GapRow& gap,
-               const Build& build) {
-  PrinterStream& out = printer_stream();
-  out.open();
-  platform().console->enter_key_mode();
+void print_run(Run& run, const Build& build) {
+  Console& con = *run.platform.console;
+  const SlotTable& s = run.slots;
+  PrinterStream& out = run.printer;
+  out.open(run.platform);
+  con.enter_key_mode();
   int16_t countdown = s.last_unit;
   out.put(SETUP_BYTES);
   for (int16_t u = 0; u <= s.last_unit; ++u) {
     // "%3i", not "%3.i": the count 0 must show as "  0", not as blanks.
-    say("Units to print: %3i\r", countdown);
+    say(con, "Units to print: %3i\r", countdown);
     --countdown;
-    compose_unit(grid, gap, t, s, build.gap_shape, u);
-    build.print_unit(grid, gap, out);
+    compose_unit(run.grid, run.gap, run.people, s, build.gap_shape, u);
+    build.print_unit(run.grid, run.gap, out, con);
   }
   out.put(FINISH_BYTES);
-  platform().console->leave_key_mode();
+  con.leave_key_mode();
 }
 
 }  // namespace kin

@@ -3,7 +3,9 @@
 
 #include "compose/unit_grid.h"
 #include "layout/slot_table.h"
+#include "platform/platform.h"
 #include "print/build.h"
+#include "print/printer_stream.h"
 #include "report/person_table.h"
 
 namespace kin {
@@ -11,15 +13,26 @@ namespace kin {
 inline constexpr uint8_t SETUP_BYTES[] = {0x1B, 0x33, 0x18};   // ESC 3 24
 inline constexpr uint8_t FINISH_BYTES[] = {0x1B, 0x32, 0x0C};  // ESC 2, FF
 
+// What one run of a printing program works with: the platform, the tables
+// and the printer stream. The driver owns the program's one instance and
+// hands it down; a test makes its own.
+struct Run {
+  Platform platform;
+  PersonTable people;
+  SlotTable slots;
+  UnitGrid grid;
+  GapRow gap;
+  PrinterStream printer;
+};
+
 // Composes unit u of the chart into grid and gap (clear_unit_grid, then the
 // boxes and connectors of generations 0..6).
 void compose_unit(UnitGrid& grid, GapRow& gap, PersonTable& t, const SlotTable& s,
                   const GapShape& shape, int16_t u);
 
-// Opens the printer, sends the set-up bytes, prints units 0..last_unit with
-// the countdown "Units to print: %3i\r", and sends the finish bytes.
-// The console is in key mode for the duration.
-void print_run(PersonTable& t, const SlotTable& s, UnitGrid& grid, GapRow& gap,
-               const Build& build);
+// Opens the run's printer, sends the set-up bytes, prints units
+// 0..last_unit of the run's tables with the countdown "Units to print: %3i\r",
+// and sends the finish bytes. The console is in key mode for the duration.
+void print_run(Run& run, const Build& build);
 
 }  // namespace kin

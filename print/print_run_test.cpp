@@ -18,24 +18,18 @@ namespace {
 using fakes::countdown;
 using fakes::FakePlatform;
 
-struct Tables {
-  PersonTable people;
-  SlotTable slots;
-  UnitGrid grid;
-  GapRow gap;
-};
-
 class PrintRunTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(PrintRunTest, CountsDownAndFramesTheUnits) {
   const int units = GetParam();
   for (const Build* build : {&ibm8::BUILD, &lq24::BUILD}) {
     FakePlatform fake;
-    auto t = std::make_unique<Tables>();
-    clear_slot_table(t->slots);
-    t->slots.last_unit = static_cast<int16_t>(units - 1);
-    print_run(t->people, t->slots, t->grid, t->gap, *build);
-    printer_stream().flush();
+    auto run = std::make_unique<kin::Run>();
+    run->platform = fake.platform();
+    clear_slot_table(run->slots);
+    run->slots.last_unit = static_cast<int16_t>(units - 1);
+    print_run(*run, *build);
+    run->printer.flush();
 
     EXPECT_EQ(fake.console.output, countdown(units));
     const std::string& out = fake.printer.bytes;

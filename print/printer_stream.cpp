@@ -2,18 +2,18 @@
 
 #include <cstring>
 
-#include "app/fatal_error.h"
 
 namespace kin {
 
-void PrinterStream::open() {
-  Platform& p = platform();
+void PrinterStream::open(const Platform& p) {
   const char* name = "";
   int err = p.printer->open(&name);
   if (err != 0) {
-    say("Sorry, I can't open the printer %s: %s\n", name, p.process->reason(err));
+    say(*p.console, "Sorry, I can't open the printer %s: %s\n", name, p.process->reason(err));
     end_program(EXIT_PRINTER);
   }
+  platform_ = &p;
+  add_exit_hook(*this);
   open_ = true;
   failed_ = false;
   used_ = 0;
@@ -37,14 +37,14 @@ void PrinterStream::drain() {
   total_ += n;
   used_ = 0;
   if (failed_ || n == 0) return;
-  Platform& p = platform();
+  const Platform& p = *platform_;
   int err = p.printer->write(buffer_, n);
   if (err != 0) {
     // Stop at the first failure: nothing more is sent, and the way out must
     // not try again.
     failed_ = true;
     p.console->close_line();
-    say("Sorry, the printer stopped: %s\n", p.process->reason(err));
+    say(*p.console, "Sorry, the printer stopped: %s\n", p.process->reason(err));
     end_program(EXIT_PRINTER);
   }
 }
@@ -56,25 +56,29 @@ void PrinterStream::flush() {
 int PrinterStream::finish() {
   if (!open_) return 0;
   open_ = false;
+  remove_exit_hook(*this);
   int err = 0;
-  if (!failed_ && used_ > 0) err = platform().printer->write(buffer_, used_);
+  if (!failed_ && used_ > 0) err = platform_->printer->write(buffer_, used_);
   total_ += used_;
   used_ = 0;
-  int close_err = platform().printer->close();
+  int close_err = platform_->printer->close();
   if (failed_) return 0;  // already reported
   return err != 0 ? err : close_err;
 }
 
-void PrinterStream::reset() {
-  used_ = 0;
-  total_ = 0;
-  open_ = false;
-  failed_ = false;
+int PrinterStream::finish_at_exit(int exit_code) {
+  // The last buffered bytes count like every other write: a failure here
+  // must not end in a success code.
+  const int err = finish();
+  if (err == 0) return exit_code;
+  platform_->console->close_line();
+  say(*platform_->console, "Sorry, the printer stopped: %s\n", platform_->process->reason(err));
+  return exit_code == EXIT_OK ? EXIT_PRINTER : exit_code;
 }
 
-PrinterStream& printer_stream() {
-  static PrinterStream stream;
-  return stream;
+void PrinterStream::finish_at_signal() {
+  if (!open_ || failed_ || used_ == 0) return;
+  platform_->printer->write(buffer_, used_);
 }
 
 }  // namespace kin

@@ -1,21 +1,29 @@
 // The printer stream: a buffered raw byte stream to the platform's printer.
-// Every byte passes unchanged (no newline translation).
+// Every byte passes unchanged (no newline translation). While open it is one
+// of the exit room's hooks, so every way out sends its last bytes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/exit.h"
 #include "platform/platform.h"
 
 namespace kin {
 
-class PrinterStream {
+class PrinterStream : public ExitHook {
  public:
   static constexpr size_t kBufferSize = 1 << 16;
 
-  // Opens the platform's printer. A printer that cannot be opened ends the
-  // program: "Sorry, I can't open the printer %s: %s\n", exit code 2.
-  void open();
+  PrinterStream() = default;
+  ~PrinterStream() { remove_exit_hook(*this); }
+  PrinterStream(const PrinterStream&) = delete;
+  PrinterStream& operator=(const PrinterStream&) = delete;
+
+  // Opens the platform's printer, which the stream then uses until it is
+  // finished. A printer that cannot be opened ends the program:
+  // "Sorry, I can't open the printer %s: %s\n", exit code 2.
+  void open(const Platform& platform);
   bool is_open() const { return open_; }
 
   void put(uint8_t b) {
@@ -40,12 +48,15 @@ class PrinterStream {
   // program: "Sorry, the printer stopped: %s\n", exit code 2.
   void flush();
 
-  // Flushes and closes; used on the way out of the program. Returns 0 or the
-  // errno of the first failure (and then reports nothing itself).
+  // Flushes and closes. Returns 0 or the errno of the first failure (and
+  // then reports nothing itself).
   int finish();
 
-  // Forgets all state (tests use this between cases).
-  void reset();
+  // The exit room's hooks. On the way out: finish(), and a failure is
+  // "Sorry, the printer stopped: %s\n" and exit code 2 in place of 0.
+  // From a signal handler: sends what is buffered, nothing more.
+  int finish_at_exit(int exit_code) override;
+  void finish_at_signal() override;
 
   // Bytes handed to put() since open().
   uint64_t bytes_written() const { return total_ + used_; }
@@ -53,14 +64,12 @@ class PrinterStream {
  private:
   void drain();
 
+  const Platform* platform_ = nullptr;
   uint8_t buffer_[kBufferSize];
   size_t used_ = 0;
   uint64_t total_ = 0;
   bool open_ = false;
   bool failed_ = false;
 };
-
-// The program's one printer stream.
-PrinterStream& printer_stream();
 
 }  // namespace kin

@@ -1,10 +1,12 @@
 // Bytes built in place in the printer stream's buffer: they go out in order
 // with what was put before, and a buffer without room enough is sent first.
+// The stream on the way out of the program.
 #include "print/printer_stream.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "testing/fake_platform.h"
@@ -12,6 +14,7 @@
 namespace kin {
 namespace {
 
+using fakes::exit_code_of;
 using fakes::FakePlatform;
 
 TEST(PrinterStreamRoom, SendsTheBufferFirstOnlyWhenTheRoomIsShort) {
@@ -33,7 +36,7 @@ TEST(PrinterStreamRoom, SendsTheBufferFirstOnlyWhenTheRoomIsShort) {
     SCOPED_TRACE(c.name);
     FakePlatform fake;
     PrinterStream out;
-    out.open();
+    out.open(fake.platform());
     std::string expected;
     for (size_t i = 0; i < c.before; ++i) expected += static_cast<char>(i % 251);
     out.put(reinterpret_cast<const uint8_t*>(expected.data()), expected.size());
@@ -52,6 +55,35 @@ TEST(PrinterStreamRoom, SendsTheBufferFirstOnlyWhenTheRoomIsShort) {
     out.flush();
     EXPECT_EQ(fake.printer.bytes, expected);
   }
+}
+
+// The printer stream is a hook only while open: its last bytes go out on
+// the way out, and one that is gone is never called.
+TEST(PrinterStreamWayOut, PrinterStreamJoinsWhenItOpensAndLeavesWhenItGoes) {
+  FakePlatform fake;
+  {
+    auto dropped = std::make_unique<PrinterStream>();
+    dropped->open(fake.platform());
+    dropped->put('x');
+  }
+  auto out = std::make_unique<PrinterStream>();
+  out->open(fake.platform());
+  out->put('y');
+  EXPECT_EQ(fake.printer.bytes, "");
+  EXPECT_EQ(exit_code_of([] { end_program(EXIT_OK); }), 0);
+  EXPECT_EQ(fake.printer.bytes, "y");
+  EXPECT_TRUE(fake.printer.closed);
+  EXPECT_FALSE(out->is_open());
+}
+
+TEST(PrinterStreamWayOut, PrinterStreamOnASignalSendsWhatIsBufferedAndNothingMore) {
+  FakePlatform fake;
+  auto out = std::make_unique<PrinterStream>();
+  out->open(fake.platform());
+  out->put('z');
+  finish_on_signal();
+  EXPECT_EQ(fake.printer.bytes, "z");
+  EXPECT_FALSE(fake.printer.closed);
 }
 
 }  // namespace

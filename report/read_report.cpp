@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/fatal_error.h"
+#include "platform/exit.h"
 
 namespace kin {
 
@@ -15,6 +15,9 @@ constexpr int16_t LINE_PIECE = 131;
 constexpr uint8_t LINE_FEED = '\n';
 constexpr uint8_t CARRIAGE_RETURN = '\r';
 constexpr uint8_t DOS_END_OF_FILE = 26;
+
+// Internal error 1: a person line beyond the table's MAX_PEOPLE records.
+constexpr int TOO_MANY_PEOPLE = 1;
 
 // No field-1 token has been seen in that place yet; never a real column.
 constexpr int16_t NO_COLUMN = -1;
@@ -248,7 +251,8 @@ bool parse_person(ReaderState& s, const PersonTable& table, const Line& line, Pe
 }
 
 void store_person(ReaderState& s, PersonTable& table, Person& p) {
-  if (s.stored == MAX_PEOPLE) fatal_error(1);
+  if (s.stored == MAX_PEOPLE)
+    fatal_error(TOO_MANY_PEOPLE, "Sorry, I can't handle more than %i people\n", MAX_PEOPLE);
   const int16_t i = s.stored++;
   if (!is_spouse_record(p)) {
     const int16_t g = p.generation;

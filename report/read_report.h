@@ -11,7 +11,8 @@ inline constexpr char TOKEN_DELIMITERS[] = "(#|),-\n";
 
 // Reads the whole report from `in` into `table` (which it clears first) and
 // sets last_person. A 301st person line ends the program through
-// fatal_error(1). Writes nothing to the console and does not close `in`.
+// fatal_error(1) with "Sorry, I can't handle more than 300 people\n" first.
+// Writes nothing else to the console and does not close `in`.
 void read_report(ByteSource& in, PersonTable& table);
 
 }  // namespace kin

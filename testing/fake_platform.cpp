@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "print/printer_stream.h"
 
 namespace kin::fakes {
 
@@ -66,14 +65,9 @@ int FakePrinter::write(const uint8_t* data, size_t n) {
 
 const char* FakeProcess::reason(int err) { return std::strerror(err); }
 
-FakePlatform::FakePlatform() : saved_(platform()) {
-  set_platform(Platform{&console, &files, &printer, &process});
-  printer_stream().reset();
-}
+FakePlatform::FakePlatform()
+    : platform_{&console, &files, &printer, &process}, saved_(set_way_out(WayOut{&console, &process})) {}
 
-FakePlatform::~FakePlatform() {
-  printer_stream().reset();
-  set_platform(saved_);
-}
+FakePlatform::~FakePlatform() { set_way_out(saved_); }
 
 }  // namespace kin::fakes

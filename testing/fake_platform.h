@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/exit.h"
 #include "platform/platform.h"
 
 namespace kin::fakes {
@@ -85,8 +86,9 @@ class FakeProcess : public Process {
   const char* reason(int err) override;
 };
 
-// Installs fresh fakes as the platform for the lifetime of the object and
-// resets the printer stream; restores the previous platform afterwards.
+// Fresh fakes of the whole platform. For the lifetime of the object its
+// console and process are the way out (platform/exit.h); the previous way
+// out comes back afterwards.
 class FakePlatform {
  public:
   FakeConsole console;
@@ -99,8 +101,12 @@ class FakePlatform {
   FakePlatform(const FakePlatform&) = delete;
   FakePlatform& operator=(const FakePlatform&) = delete;
 
+  // The fakes as the platform to hand to the code under test.
+  const Platform& platform() const { return platform_; }
+
  private:
-  Platform saved_;
+  Platform platform_;
+  WayOut saved_;
 };
 
 // Runs fn and returns the exit code it ended the program with, or -1 when

@@ -5,10 +5,10 @@
 
 namespace kin::posix {
 
-// Makes the POSIX layer the platform in use and installs the signal
-// handlers (SIGINT, SIGTERM, SIGHUP end the program by their signal after
+// Returns the POSIX layer as the program's platform, makes its console and
+// process the way out (platform/exit.h) and installs the signal handlers (SIGINT, SIGTERM, SIGHUP end the program by their signal after
 // restoring the terminal; SIGTSTP/SIGCONT restore and re-enter key mode;
 // SIGPIPE is ignored so a vanished printer reader is a failed write).
-void install();
+Platform install();
 
 }  // namespace kin::posix

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "platform/exit.h"
 #include "platform/posix/posix.h"
 #include "platform/posix/posix_layer.h"
 
@@ -21,9 +22,10 @@ PosixPrinter g_printer;
 PosixProcess g_process;
 }  // namespace
 
-void install() {
-  set_platform(Platform{&g_console, &g_files, &g_printer, &g_process});
+Platform install() {
+  set_way_out(WayOut{&g_console, &g_process});
   install_signal_handlers();
+  return Platform{&g_console, &g_files, &g_printer, &g_process};
 }
 
 }  // namespace kin::posix

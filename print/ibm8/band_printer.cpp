@@ -75,7 +75,7 @@ void fill_passes(uint8_t* to, const PassBytes& bytes, const CellLine& cells) {
 
 }  // namespace
 
-void print_unit(const UnitGrid& grid, const GapRow& gap, PrinterStream& out) {
+void print_unit(const UnitGrid& grid, const GapRow& gap, PrinterStream& out, Console& keys) {
   const PassBytes& bytes = pass_bytes();
   CellLine cells;
   for (int line = 0; line < GRID_LINES; ++line) {
@@ -93,7 +93,7 @@ void print_unit(const UnitGrid& grid, const GapRow& gap, PrinterStream& out) {
       // 10 dot rows.
       std::memcpy(to + sizeof SPACING_1 + PASSES_BYTES, SPACING_7_AND_LF, sizeof SPACING_7_AND_LF);
       out.commit(BAND_BYTES);
-      check_pause(out, CANCEL_BYTES, sizeof CANCEL_BYTES);
+      check_pause(keys, out, CANCEL_BYTES, sizeof CANCEL_BYTES);
     }
   }
 
@@ -107,7 +107,7 @@ void print_unit(const UnitGrid& grid, const GapRow& gap, PrinterStream& out) {
   fill_passes(to + sizeof SPACING_1, bytes, cells);
   std::memcpy(to + sizeof SPACING_1 + PASSES_BYTES, to + sizeof SPACING_1, PASSES_BYTES);
   out.commit(GAP_BYTES);
-  check_pause(out, CANCEL_BYTES, sizeof CANCEL_BYTES);
+  check_pause(keys, out, CANCEL_BYTES, sizeof CANCEL_BYTES);
 }
 
 const Build BUILD = {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "print/ibm8/glyph_set.h"
@@ -83,19 +84,23 @@ struct Printed {
   std::string bytes;
 };
 
-Printed print(const Unit& u, fakes::FakePrinter& printer) {
-  PrinterStream& out = printer_stream();
-  out.open();
+// Prints u on the fake platform, polling `keys` (the fake console when
+// null) for the pause.
+Printed print(const Unit& u, FakePlatform& fp, Console* keys = nullptr,
+              PrinterStream* stream = nullptr) {
+  auto own = std::make_unique<PrinterStream>();
+  PrinterStream& out = stream != nullptr ? *stream : *own;
+  out.open(fp.platform());
   const int code = fakes::exit_code_of([&] {
-    print_unit(u.grid, u.gap, out);
+    print_unit(u.grid, u.gap, out, keys != nullptr ? *keys : fp.console);
     out.flush();
   });
-  return {code, printer.bytes};
+  return {code, fp.printer.bytes};
 }
 
 TEST(BandPrinter, BlankUnitIsFramedByteForByte) {
   FakePlatform fp;
-  const Printed p = print(Unit{}, fp.printer);
+  const Printed p = print(Unit{}, fp);
   ASSERT_EQ(p.bytes.size(), UNIT_BYTES);
   EXPECT_EQ(blank_band().size(), BAND);
   EXPECT_EQ(blank_gap().size(), GAP);
@@ -114,7 +119,7 @@ TEST(BandPrinter, CellsPrintTheirGlyphsAtTheirPlaceOnly) {
   u.grid.cell[67][0][0] = TILE_DOT_GRID;  // its data holds the byte 0A
   u.gap.cell[58][0] = TILE_GAP_VLINE;
   u.gap.cell[30][1] = TILE_TEE;  // this build prints one gap cell per column
-  const Printed p = print(u, fp.printer);
+  const Printed p = print(u, fp);
 
   std::string expected = blank_unit();
   const uint8_t tee[3][2] = {{0x0F, 0x00}, {0x0E, 0x00}, {0x0E, 0x04}};  // c0, then c1..c13
@@ -142,7 +147,7 @@ TEST(BandPrinter, CodesWithoutAGlyphPrintBlank) {
     u.grid.cell[10 * i][i % 3][i] = static_cast<TileCode>(odd[i]);
     u.gap.cell[10 * i + 1][0] = static_cast<TileCode>(odd[i]);
   }
-  EXPECT_TRUE(print(u, fp.printer).bytes == blank_unit());
+  EXPECT_TRUE(print(u, fp).bytes == blank_unit());
 }
 
 TEST(BandPrinter, KeysPauseAndCancelBetweenBands) {
@@ -165,7 +170,7 @@ TEST(BandPrinter, KeysPauseAndCancelBetweenBands) {
   for (const Case& k : cases) {
     FakePlatform fp;
     fp.console.input = k.keys;
-    const Printed p = print(Unit{}, fp.printer);
+    const Printed p = print(Unit{}, fp);
     EXPECT_EQ(p.exit_code, k.exit_code) << k.what;
     EXPECT_TRUE(p.bytes == k.bytes) << k.what << ": " << p.bytes.size() << " bytes";
     EXPECT_EQ(fp.console.output, k.console) << k.what;
@@ -179,10 +184,11 @@ class LateKeyConsole : public FakeConsole {
   explicit LateKeyConsole(int quiet_polls) : quiet_polls_(quiet_polls) {}
   bool key_waiting() override { return ++polls_ > quiet_polls_ && FakeConsole::key_waiting(); }
   int read_key() override {
-    if (sent_at_pause < 0) sent_at_pause = static_cast<long>(printer_stream().bytes_written());
+    if (sent_at_pause < 0) sent_at_pause = static_cast<long>(stream->bytes_written());
     return FakeConsole::read_key();
   }
   long sent_at_pause = -1;
+  const PrinterStream* stream = nullptr;
 
  private:
   int quiet_polls_;
@@ -194,8 +200,9 @@ TEST(BandPrinter, KeyDuringTheLastBandPausesBeforeTheGapRow) {
     FakePlatform fp;
     LateKeyConsole console(38);  // the key is seen at the poll after band 38
     console.input = cancel ? "x\x1b" : "xy";
-    set_platform(Platform{&console, &fp.files, &fp.printer, &fp.process});
-    const Printed p = print(Unit{}, fp.printer);
+    auto out = std::make_unique<PrinterStream>();
+    console.stream = out.get();
+    const Printed p = print(Unit{}, fp, &console, out.get());
     EXPECT_EQ(console.sent_at_pause, static_cast<long>(BANDS));
     if (cancel) {
       EXPECT_EQ(p.exit_code, 0);
@@ -213,8 +220,9 @@ TEST(BandPrinter, KeyDuringTheGapRowPausesAfterIt) {
   FakePlatform fp;
   LateKeyConsole console(39);
   console.input = "x\x1b";
-  set_platform(Platform{&console, &fp.files, &fp.printer, &fp.process});
-  const Printed p = print(Unit{}, fp.printer);
+  auto out = std::make_unique<PrinterStream>();
+  console.stream = out.get();
+  const Printed p = print(Unit{}, fp, &console, out.get());
   EXPECT_EQ(p.exit_code, 0);
   EXPECT_TRUE(p.bytes == blank_unit() + CANCEL);
 }

@@ -85,14 +85,14 @@ void send_line(PrinterStream& out, const uint8_t* spacing, size_t spacing_size, 
 
 }  // namespace
 
-void print_unit(const UnitGrid& grid, const GapRow& gap, PrinterStream& out) {
+void print_unit(const UnitGrid& grid, const GapRow& gap, PrinterStream& out, Console& keys) {
   out.put(LINE_SPACING);
   for (int line = 0; line < GRID_LINES; ++line) {
     send_line(out, nullptr, 0, [&](int column, int s) { return grid.cell[column][s][line]; });
-    check_pause(out, CANCEL_BYTES, sizeof CANCEL_BYTES);
+    check_pause(keys, out, CANCEL_BYTES, sizeof CANCEL_BYTES);
   }
   send_line(out, GAP_SPACING, sizeof GAP_SPACING, [&](int column, int s) { return gap.cell[column][s]; });
-  check_pause(out, CANCEL_BYTES, sizeof CANCEL_BYTES);
+  check_pause(keys, out, CANCEL_BYTES, sizeof CANCEL_BYTES);
 }
 
 const Build BUILD = {

@@ -14,8 +14,9 @@ namespace kin::lq24 {
 inline constexpr uint8_t CANCEL_BYTES[] = {0x1B, 0x32, 0x0A};
 constexpr size_t UNIT_BYTES = 40074;
 
-// Sends one unit and its gap row, polling the keyboard as it goes.
-void print_unit(const UnitGrid& grid, const GapRow& gap, PrinterStream& out);
+// Sends one unit and its gap row, polling the keyboard (check_pause) as it
+// goes.
+void print_unit(const UnitGrid& grid, const GapRow& gap, PrinterStream& out, Console& keys);
 
 // This build's description (banner, gap shape, band printer, cancel bytes).
 extern const Build BUILD;

@@ -40,6 +40,7 @@ std::string blank_unit() {
 struct Tables {
   UnitGrid grid;
   GapRow gap;
+  PrinterStream out;
 };
 
 std::unique_ptr<Tables> blank_tables() {
@@ -49,10 +50,10 @@ std::unique_ptr<Tables> blank_tables() {
 }
 
 // Prints one unit on the fake printer and returns what it received.
-std::string print(FakePlatform& fake, const Tables& t) {
-  printer_stream().open();
-  print_unit(t.grid, t.gap, printer_stream());
-  printer_stream().flush();
+std::string print(FakePlatform& fake, Tables& t) {
+  t.out.open(fake.platform());
+  print_unit(t.grid, t.gap, t.out, fake.console);
+  t.out.flush();
   return fake.printer.bytes;
 }
 
@@ -118,8 +119,8 @@ TEST(PrintUnit, EscapeAfterTheFirstLineCancels) {
   FakePlatform fake;
   fake.console.input = "x\x1b";
   auto t = blank_tables();
-  printer_stream().open();
-  EXPECT_EQ(exit_code_of([&] { print_unit(t->grid, t->gap, printer_stream()); }), 0);
+  t->out.open(fake.platform());
+  EXPECT_EQ(exit_code_of([&] { print_unit(t->grid, t->gap, t->out, fake.console); }), 0);
 
   EXPECT_EQ(fake.printer.bytes, "\x1b\x33\x18" + blank_line() + "\x1b\x32\n");
   EXPECT_EQ(fake.console.output, "Press ESC to quit, any other key to resume:\nPrinting cancelled\n");
@@ -142,10 +143,11 @@ class LateKeyConsole : public FakeConsole {
   int press_at = 1;
   int polls = 0;
   uint64_t printed_at_pause = 0;
+  const PrinterStream* stream = nullptr;
 
   bool key_waiting() override { return ++polls >= press_at && FakeConsole::key_waiting(); }
   int read_key() override {
-    if (pos == 0) printed_at_pause = printer_stream().bytes_written();
+    if (pos == 0) printed_at_pause = stream->bytes_written();
     return FakeConsole::read_key();
   }
 };
@@ -172,14 +174,12 @@ TEST(PrintUnit, PausesAfterTheLineDuringWhichTheKeyCame) {
     LateKeyConsole console;
     console.press_at = c.press_at;
     console.input = c.keys;
-    Platform p = platform();
-    p.console = &console;
-    set_platform(p);
     auto t = blank_tables();
-    printer_stream().open();
+    console.stream = &t->out;
+    t->out.open(fake.platform());
     EXPECT_EQ(exit_code_of([&] {
-                print_unit(t->grid, t->gap, printer_stream());
-                printer_stream().flush();
+                print_unit(t->grid, t->gap, t->out, console);
+                t->out.flush();
               }),
               c.exit_code);
     EXPECT_EQ(console.printed_at_pause, c.printed_at_pause);
