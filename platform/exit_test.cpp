@@ -17,7 +17,7 @@ using fakes::FakePlatform;
 
 // Notes each call in a shared log; at exit it answers with `code_after`
 // (-1: keeps the code it is given).
-class NotingHook : public ExitHook {
+class NotingHook final : public ExitHook {
  public:
   NotingHook(std::string name, std::string& log, int code_after = -1)
       : name_(std::move(name)), log_(log), code_after_(code_after) {}

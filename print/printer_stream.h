@@ -11,7 +11,7 @@
 
 namespace kin {
 
-class PrinterStream : public ExitHook {
+class PrinterStream final : public ExitHook {
  public:
   static constexpr size_t kBufferSize = 1 << 16;
 
