@@ -27,7 +27,7 @@ class HashSink : public DotSink {
     const int bpc = geometry(f).bytes_per_column;
     FUZZ_CHECK(f != Family::kUnknown);
     FUZZ_CHECK(count > 0);
-    FUZZ_CHECK(row >= 0 && row < StreamReader::MAX_ROWS);
+    FUZZ_CHECK(row >= 0 && row <= longest_paper_rows(f));
     FUZZ_CHECK(column >= 0 && column + count <= LINE_COLUMNS);
     for (int32_t i = 0; i < count; ++i) {
       mix(static_cast<uint64_t>(row));

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <initializer_list>
 
 namespace kin::preview {
 
@@ -21,6 +22,13 @@ int index_of(Family f) { return f == Family::kLq24 ? 1 : 0; }
 
 const FamilyGeometry& geometry(Family f) { return f == Family::kLq24 ? LQ24 : IBM8; }
 
+int64_t longest_paper_rows(Family f) {
+  const FamilyGeometry& g = geometry(f);
+  const int64_t sheet = int64_t{SHEET_INCHES} * g.rows_per_inch;
+  const int64_t chart = int64_t{LONGEST_CHART_UNITS} * g.unit_rows + g.sixth_inch;
+  return (chart + sheet - 1) / sheet * sheet;
+}
+
 const char* family_name(Family f) {
   switch (f) {
     case Family::kIbm8: return "ibm";
@@ -28,6 +36,15 @@ const char* family_name(Family f) {
     case Family::kUnknown: break;
   }
   return "unknown";
+}
+
+const char* stream_kind(Family f) {
+  switch (f) {
+    case Family::kIbm8: return "an 8-pin stream";
+    case Family::kLq24: return "a 24-pin stream";
+    case Family::kUnknown: break;
+  }
+  return "a stream of unknown family";
 }
 
 const char* command_name(Command c) {
@@ -77,22 +94,25 @@ bool StreamReader::command(Command c) {
 bool StreamReader::set_family(Family f, uint64_t at) {
   const char* what = f == Family::kIbm8 ? "ESC L (8-pin bit image)" : "ESC * 33 (24-pin bit image)";
   if (forced_ != Family::kUnknown && f != forced_) {
+    stats_.family = f;  // what the stream is, for the summary
+    stats_.position = position_[index_of(f)];
     return fail(at, "%s in a stream read as the %s family", what, family_name(forced_));
   }
   if (stats_.family == Family::kUnknown) {
     stats_.family = f;
     family_offset_ = at;
     stats_.position = position_[index_of(f)];
-    return true;
+    // The paper may have run past the longest chart in this family's rows already.
+    return paper_past_longest(at);
   }
   if (f != stats_.family) {
-    return fail(at, "%s in a %s stream (its first bit image is at offset %llu): mixed families",
-                what, family_name(stats_.family), static_cast<unsigned long long>(family_offset_));
+    return fail(at, "%s in %s (its first bit image is at offset %llu): mixed families",
+                what, stream_kind(stats_.family), static_cast<unsigned long long>(family_offset_));
   }
   return true;
 }
 
-bool StreamReader::advance(bool form_feed) {
+bool StreamReader::advance(bool form_feed, uint64_t at) {
   for (int i = 0; i < 2; ++i) {
     before_feed_[i] = position_[i];
     if (form_feed) {
@@ -106,10 +126,28 @@ bool StreamReader::advance(bool form_feed) {
   column_ = 0;
   const Family f = stats_.family == Family::kUnknown ? Family::kIbm8 : stats_.family;
   stats_.position = position_[index_of(f)];
-  if (position_[0] >= MAX_ROWS) {
-    return fail(offset_, "the paper runs past %lld inches", static_cast<long long>(MAX_ROWS / 216));
-  }
+  if (!paper_past_longest(at)) return false;
   return command(form_feed ? Command::kFormFeed : Command::kLineFeed);
+}
+
+// Notes where the paper passes the longest chart in each family; false
+// (the fault) once it has in every family the stream can still be.
+bool StreamReader::paper_past_longest(uint64_t at) {
+  bool within = false;
+  for (const Family f : {Family::kIbm8, Family::kLq24}) {
+    const int i = index_of(f);
+    if (past_longest_[i] == kNever && position_[i] > longest_paper_rows(f)) past_longest_[i] = at;
+    const bool possible = stats_.family != Family::kUnknown ? stats_.family == f
+                                                             : forced_ == Family::kUnknown || forced_ == f;
+    if (possible && past_longest_[i] == kNever) within = true;
+  }
+  if (within) return true;
+  const Family f = stats_.family != Family::kUnknown ? stats_.family
+                   : forced_ != Family::kUnknown     ? forced_
+                                                     : Family::kIbm8;
+  const FamilyGeometry& g = geometry(f);
+  return fail(past_longest_[index_of(f)], "the paper runs past %lld inches, more than the longest chart (%d units)",
+              static_cast<long long>(longest_paper_rows(f) / g.rows_per_inch), LONGEST_CHART_UNITS);
 }
 
 bool StreamReader::start_image(Family f) {
@@ -217,9 +255,9 @@ bool StreamReader::feed(const uint8_t* data, size_t n) {
           command_start_ = at;
           state_ = State::kEsc;
         } else if (b == LF) {
-          if (!advance(false)) return false;
+          if (!advance(false, at)) return false;
         } else if (b == FF) {
-          if (!advance(true)) return false;
+          if (!advance(true, at)) return false;
         } else if (b == CR) {
           column_ = 0;
           command(Command::kReturn);

@@ -24,9 +24,21 @@ struct FamilyGeometry {
 const FamilyGeometry& geometry(Family f);
 // "ibm" or "lq" ("unknown" before the family is known).
 const char* family_name(Family f);
+// "an 8-pin stream", "a 24-pin stream" or "a stream of unknown family".
+const char* stream_kind(Family f);
 
 constexpr int COLUMNS_PER_INCH = 120;  // ESC L and ESC * 33: 120 dots per inch
 constexpr int SHEET_INCHES = 11;       // a sheet of the fanfold paper
+
+// The longest chart the printing programs print, in units: 300 people,
+// every one but the root a leaf of its own.
+constexpr int LONGEST_CHART_UNITS = 299;
+// The most paper a stream of theirs can feed, in the family's rows: the
+// longest chart, a cancel's line feed or the finish's form feed, up to the
+// top of the next sheet (50 sheets, 550 inches, in both families). A stream
+// that feeds more is refused, so no run's memory or time grows with paper
+// beyond what a chart can hold.
+int64_t longest_paper_rows(Family f);
 
 enum class Command : uint8_t {
   kReset,       // ESC @
@@ -96,17 +108,14 @@ class StreamReader {
   uint64_t image_offset() const { return image_offset_; }
   int32_t image_column() const { return image_column_; }
 
-  // No stream is longer than this many rows (over 9,000 sheets), so that no
-  // position can overflow.
-  static constexpr int64_t MAX_ROWS = int64_t{1} << 31;
-
  private:
   enum class State : uint8_t { kIdle, kEsc, kEsc3, kEscL1, kEscL2, kStar, kStarN1, kStarN2, kData };
 
   bool fail(uint64_t at, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
   bool command(Command c);
   bool start_image(Family f);
-  bool advance(bool form_feed);
+  bool advance(bool form_feed, uint64_t at);
+  bool paper_past_longest(uint64_t at);
   bool set_family(Family f, uint64_t at);
   void image_bytes(const uint8_t* data, size_t n);
 
@@ -129,6 +138,11 @@ class StreamReader {
   int64_t position_[2] = {0, 0};
   int spacing_[2] = {36, 30};
   int64_t before_feed_[2] = {0, 0};  // position before the latest LF or FF
+  // Where the paper first ran past the longest chart, in either family's
+  // rows (kNever: not yet); while the family is unknown, the stream fails
+  // only once it has in both.
+  static constexpr uint64_t kNever = ~uint64_t{0};
+  uint64_t past_longest_[2] = {kNever, kNever};
   int32_t column_ = 0;               // head across the carriage, 1/120 inch
 
   // The bit image being received.

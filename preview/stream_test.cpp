@@ -137,6 +137,59 @@ TEST(StreamReader, RefusesForeignBytesWithTheirOffset) {
   }
 }
 
+// No stream of the printing programs feeds more paper than the longest
+// chart, so no more is read: a stream of line feeds alone once took memory
+// and time for every inch of its paper.
+TEST(StreamReader, PaperPastTheLongestChartIsRefusedAtTheFeedThatRunsPast) {
+  const int64_t ibm_rows = longest_paper_rows(Family::kIbm8);
+  const int64_t lq_rows = longest_paper_rows(Family::kLq24);
+  ASSERT_EQ(ibm_rows, 50 * 11 * 216);  // 299 units and the finish: 50 sheets
+  ASSERT_EQ(lq_rows, 50 * 11 * 180);
+  auto feeds = [](int64_t n) { return std::string(static_cast<size_t>(n), '\n'); };
+  const std::string img8 = image8(1, 0x80);   // 5 bytes, at row 0
+  const std::string img24 = image24(1, 0x80); // 8 bytes
+  const int64_t ibm_feeds = ibm_rows / 36;    // 1/6-inch line feeds up to the end
+  const int64_t lq_feeds = lq_rows / 30;
+  const std::string thirty = "\x1B" "3\x1E";  // ESC 3 30
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Family forced;
+    bool ok;
+    uint64_t offset;  // of the line feed that runs past
+  };
+  const Case cases[] = {
+      {"8-pin, to the end of the last sheet", img8 + feeds(ibm_feeds), Family::kUnknown, true, 0},
+      {"8-pin, one line past", img8 + feeds(ibm_feeds + 1) + img8, Family::kUnknown, false,
+       img8.size() + static_cast<uint64_t>(ibm_feeds)},
+      {"24-pin, to the end of the last sheet", img24 + feeds(lq_feeds), Family::kUnknown, true, 0},
+      {"24-pin, one line past", img24 + feeds(lq_feeds + 1), Family::kUnknown, false,
+       img24.size() + static_cast<uint64_t>(lq_feeds)},
+      // Before the first bit image the feeds count in both families' steps
+      // (30 rows: 1/6 inch on a 24-pin printer, less on an 8-pin one); a
+      // 24-pin image then finds its paper already past, at the feed that did it.
+      {"feeds, then a 24-pin image", thirty + feeds(lq_rows / 30 + 1) + img24, Family::kUnknown, false,
+       thirty.size() + static_cast<uint64_t>(lq_rows / 30)},
+      {"feeds read as 24-pin", thirty + feeds(lq_rows / 30 + 1), Family::kLq24, false,
+       thirty.size() + static_cast<uint64_t>(lq_rows / 30)},
+      {"feeds, then an 8-pin image", thirty + feeds(lq_rows / 30 + 1) + img8, Family::kUnknown, true, 0},
+      {"feeds only, past both", thirty + feeds(ibm_rows / 30 + 1), Family::kUnknown, false,
+       thirty.size() + static_cast<uint64_t>(ibm_rows / 30)},
+      // A form feed at the top of a sheet moves nothing, however many there are.
+      {"form feeds at the end", img8 + feeds(ibm_feeds) + std::string(1000, '\f'), Family::kUnknown, true, 0},
+      {"a line and a form feed past the end", img8 + feeds(ibm_feeds) + "\n\f", Family::kUnknown, false,
+       img8.size() + static_cast<uint64_t>(ibm_feeds)},
+  };
+  for (const Case& c : cases) {
+    const Read r = read(c.bytes, c.forced);
+    EXPECT_EQ(r.ok, c.ok) << c.name << ": " << r.error.message;
+    if (c.ok) continue;
+    EXPECT_EQ(r.error.offset, c.offset) << c.name;
+    EXPECT_STREQ(r.error.message, "the paper runs past 550 inches, more than the longest chart (299 units)")
+        << c.name;
+  }
+}
+
 TEST(StreamReader, StopsAtTheFirstFaultForGood) {
   StreamReader r(Family::kUnknown, LINE, nullptr);
   const uint8_t bad[] = {'x'};
