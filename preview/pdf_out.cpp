@@ -36,12 +36,33 @@ void copy_row(const uint8_t* from, size_t n, uint8_t* to) {
   }
 }
 
+// What failed, in words: cairo's status texts tell memory running out as
+// "out of memory" too, but under cairo's name.
+void describe(cairo_status_t status, char* error, size_t error_size) {
+  if (status == CAIRO_STATUS_NO_MEMORY) {
+    std::snprintf(error, error_size, "out of memory");
+  } else {
+    describe(status, error, error_size);
+  }
+}
+
 struct SurfaceDeleter {
   void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
 };
 struct ContextDeleter {
   void operator()(cairo_t* c) const { cairo_destroy(c); }
 };
+using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+using Context = std::unique_ptr<cairo_t, ContextDeleter>;
+
+// After a failure the document is left as it is, not finished or freed:
+// finishing it writes the rest of the file, which is removed anyway, and
+// cairo can crash freeing a document whose pages it ran out of memory for.
+// The program ends right after.
+void abandon(Surface& pdf, Context& cr) {
+  (void)cr.release();
+  (void)pdf.release();
+}
 
 }  // namespace
 
@@ -85,7 +106,8 @@ bool write_pdf(const Paper& paper, const StreamStats& stats, const PdfOptions& o
     std::unique_ptr<cairo_surface_t, SurfaceDeleter> image(cairo_image_surface_create(
         CAIRO_FORMAT_A1, static_cast<int>(r.width()), static_cast<int>(r.height())));
     if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) {
-      std::snprintf(error, error_size, "cairo: %s", cairo_status_to_string(cairo_surface_status(image.get())));
+      describe(cairo_surface_status(image.get()), error, error_size);
+      abandon(pdf, cr);
       return false;
     }
     cairo_surface_flush(image.get());
@@ -142,7 +164,9 @@ bool write_pdf(const Paper& paper, const StreamStats& stats, const PdfOptions& o
     cairo_restore(cr.get());
     cairo_show_page(cr.get());
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
-      std::snprintf(error, error_size, "cairo: %s", cairo_status_to_string(cairo_status(cr.get())));
+      describe(cairo_status(cr.get()), error, error_size);
+      image.release();  // still a source of the page the document holds
+      abandon(pdf, cr);
       return false;
     }
   }
@@ -154,7 +178,7 @@ bool write_pdf(const Paper& paper, const StreamStats& stats, const PdfOptions& o
   cairo_debug_reset_static_data();
   FcFini();
   if (status != CAIRO_STATUS_SUCCESS) {
-    std::snprintf(error, error_size, "cairo: %s", cairo_status_to_string(status));
+    describe(status, error, error_size);
     return false;
   }
   return true;

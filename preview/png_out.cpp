@@ -38,7 +38,12 @@ struct PngFailure {
 
 void on_error(png_structp png, png_const_charp message) {
   auto* f = static_cast<PngFailure*>(png_get_error_ptr(png));
-  std::snprintf(f->text, f->size, "libpng: %s", message);
+  // libpng's own allocations fail with "Out of memory" or "Insufficient memory".
+  if (strcasestr(message, "memory") != nullptr) {
+    std::snprintf(f->text, f->size, "out of memory");
+  } else {
+    std::snprintf(f->text, f->size, "libpng: %s", message);
+  }
   png_longjmp(png, 1);
 }
 
@@ -56,21 +61,32 @@ struct Piece {
 
 // One worker's tools: the band's rows as rendered, the same rows with their
 // filter bytes, a raw deflate stream reset for every band and room for its
-// worst case (the pieces keep only what a band compressed to).
+// worst case (the pieces keep only what a band compressed to). All made at
+// once, so a worker that gets its tools never runs out of memory halfway
+// through a band it took (std::bad_alloc when there is not enough).
 struct Tools {
   std::unique_ptr<uint8_t[]> rendered;
   std::unique_ptr<uint8_t[]> filtered;
   std::unique_ptr<uint8_t[]> compressed;
   size_t compressed_size = 0;
   z_stream z{};
-  bool started = false;
 
   Tools(size_t rendered_bytes, size_t filtered_bytes)
       : rendered(std::make_unique_for_overwrite<uint8_t[]>(rendered_bytes)),
-        filtered(std::make_unique_for_overwrite<uint8_t[]>(filtered_bytes)) {}
-  ~Tools() {
-    if (started) deflateEnd(&z);
+        filtered(std::make_unique_for_overwrite<uint8_t[]>(filtered_bytes)) {
+    if (deflateInit2(&z, LEVEL, Z_DEFLATED, -WINDOW_BITS, MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK) {
+      throw std::bad_alloc();  // its only failure with these settings
+    }
+    try {
+      // The worst case, and the flush's empty block.
+      compressed_size = deflateBound(&z, static_cast<uLong>(filtered_bytes)) + 16;
+      compressed = std::make_unique_for_overwrite<uint8_t[]>(compressed_size);
+    } catch (...) {
+      deflateEnd(&z);
+      throw;
+    }
   }
+  ~Tools() { deflateEnd(&z); }
   Tools(const Tools&) = delete;
   Tools& operator=(const Tools&) = delete;
 };
@@ -89,7 +105,8 @@ class Bands {
         rb_(r.row_bytes()),
         rows_(static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(BAND_BYTES / rb_), 1, r.height()))),
         count_((r.height() + rows_ - 1) / rows_),
-        pieces_(static_cast<size_t>(count_)) {
+        pieces_(static_cast<size_t>(count_)),
+        own_(make_tools()) {
     workers = std::clamp<unsigned>(workers, 1, MAX_WORKERS);
     workers = static_cast<unsigned>(std::min<int64_t>(workers, count_));
     threads_.reserve(workers - 1);
@@ -117,8 +134,14 @@ class Bands {
   Bands& operator=(const Bands&) = delete;
 
   int64_t count() const { return count_; }
+  // After a failure: true when it was for want of memory.
+  bool out_of_memory() {
+    std::lock_guard<std::mutex> lock(m_);
+    return out_of_memory_;
+  }
 
-  // Band k, compressed (k is 0, 1, 2, ... in turn); nullptr when zlib failed.
+  // Band k, compressed (k is 0, 1, 2, ... in turn); nullptr when zlib or
+  // memory failed (out_of_memory() tells which).
   // Until band k is ready the caller compresses the next band nobody has
   // taken, so that it never waits while there is work.
   const Piece* get(int64_t k) {
@@ -130,10 +153,7 @@ class Bands {
       if (next_ < count_ && (held_ <= PENDING_BYTES || next_ == k)) {
         const int64_t j = next_++;
         lock.unlock();
-        if (!own_tools() || !run(j, *own_)) {
-          fail();
-          return nullptr;
-        }
+        if (!run(j, *own_)) return nullptr;
         lock.lock();
         continue;
       }
@@ -160,27 +180,20 @@ class Bands {
     return std::make_unique<Tools>(rb_ * static_cast<size_t>(rows_), (rb_ + 1) * static_cast<size_t>(rows_));
   }
 
-  // The caller's tools, made on its first band.
-  bool own_tools() {
-    if (own_ != nullptr) return true;
-    try {
-      own_ = make_tools();
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-    return true;
-  }
-
-  // Compresses band k and marks it ready; false when zlib or memory failed.
+  // Compresses band k and marks it ready; false (and the run failed) when
+  // zlib or memory failed.
   bool run(int64_t k, Tools& tools) {
     Piece& p = pieces_[static_cast<size_t>(k)];
-    bool ok;
+    int status;
     try {
-      ok = compress(k, tools, &p);
+      status = compress(k, tools, &p);
     } catch (const std::bad_alloc&) {
-      ok = false;
+      status = Z_MEM_ERROR;
     }
-    if (!ok) return false;
+    if (status != Z_OK) {
+      fail(status == Z_MEM_ERROR);
+      return false;
+    }
     {
       std::lock_guard<std::mutex> lock(m_);
       p.ready = true;
@@ -195,8 +208,7 @@ class Bands {
     try {
       tools = make_tools();
     } catch (const std::bad_alloc&) {
-      fail();
-      return;
+      return;  // the writer and the other workers do the bands without this one
     }
     for (;;) {
       int64_t k;
@@ -206,17 +218,15 @@ class Bands {
         if (stop_ || failed_ || next_ >= count_) return;
         k = next_++;
       }
-      if (!run(k, *tools)) {
-        fail();
-        return;
-      }
+      if (!run(k, *tools)) return;
     }
   }
 
-  void fail() {
+  void fail(bool out_of_memory) {
     {
       std::lock_guard<std::mutex> lock(m_);
       failed_ = true;
+      if (out_of_memory) out_of_memory_ = true;
     }
     wake_all();
   }
@@ -226,7 +236,8 @@ class Bands {
     room_cv_.notify_all();
   }
 
-  bool compress(int64_t k, Tools& t, Piece* p) const {
+  // Z_OK, Z_MEM_ERROR when zlib found no memory, or another zlib fault.
+  int compress(int64_t k, Tools& t, Piece* p) const {
     const int rows = static_cast<int>(std::min<int64_t>(rows_, r_.height() - k * rows_));
     r_.render(k * rows_, rows, t.rendered.get());
     // Every row starts with its filter type: 0, none.
@@ -237,19 +248,7 @@ class Bands {
       f += rb_;
     }
     const uInt length = static_cast<uInt>((rb_ + 1) * static_cast<size_t>(rows));
-    if (!t.started) {
-      if (deflateInit2(&t.z, LEVEL, Z_DEFLATED, -WINDOW_BITS, MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK) {
-        return false;
-      }
-      t.started = true;
-    } else if (deflateReset(&t.z) != Z_OK) {
-      return false;
-    }
-    if (t.compressed == nullptr) {
-      // The worst case, and the flush's empty block.
-      t.compressed_size = deflateBound(&t.z, length) + 16;
-      t.compressed = std::make_unique_for_overwrite<uint8_t[]>(t.compressed_size);
-    }
+    if (const int status = deflateReset(&t.z); status != Z_OK) return status;
     t.z.next_in = t.filtered.get();
     t.z.avail_in = length;
     t.z.next_out = t.compressed.get();
@@ -257,11 +256,12 @@ class Bands {
     const bool last = k + 1 == count_;
     const int status = deflate(&t.z, last ? Z_FINISH : Z_SYNC_FLUSH);
     // A flush that filled the output may not be complete.
-    if (status != (last ? Z_STREAM_END : Z_OK) || t.z.avail_in != 0 || t.z.avail_out == 0) return false;
+    if (status == Z_MEM_ERROR) return status;
+    if (status != (last ? Z_STREAM_END : Z_OK) || t.z.avail_in != 0 || t.z.avail_out == 0) return Z_STREAM_ERROR;
     p->bytes.assign(t.compressed.get(), t.z.next_out);
     p->adler = adler32_mostly_zero(1, t.filtered.get(), length);
     p->length = length;
-    return true;
+    return Z_OK;
   }
 
   const Renderer& r_;
@@ -269,8 +269,8 @@ class Bands {
   int rows_;
   int64_t count_;
   std::vector<Piece> pieces_;  // band by band
-  std::vector<std::thread> threads_;
   std::unique_ptr<Tools> own_;  // the caller's
+  std::vector<std::thread> threads_;
 
   std::mutex m_;
   std::condition_variable room_cv_;   // the budget has room again, or stop
@@ -279,6 +279,7 @@ class Bands {
   size_t held_ = 0;   // compressed bytes not yet written
   bool stop_ = false;
   bool failed_ = false;
+  bool out_of_memory_ = false;
 };
 
 }  // namespace
@@ -330,12 +331,17 @@ void put_be32(uint8_t* at, uLong v) {
 // only plain data of its own; the bands live in the caller.
 bool encode(const Renderer& r, std::FILE* out, Bands* bands, PngFailure* failure) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, failure, on_error, on_warning);
-  if (png == nullptr) {
-    std::snprintf(failure->text, failure->size, "libpng: cannot start the image");
+  if (png == nullptr) {  // libpng's only reason: its structure could not be allocated
+    std::snprintf(failure->text, failure->size, "out of memory");
     return false;
   }
   png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+  if (info == nullptr) {
+    std::snprintf(failure->text, failure->size, "out of memory");
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     return false;
   }
@@ -359,7 +365,8 @@ bool encode(const Renderer& r, std::FILE* out, Bands* bands, PngFailure* failure
   for (int64_t k = 0; k < bands->count(); ++k) {
     const Piece* p = bands->get(k);
     if (p == nullptr) {
-      std::snprintf(failure->text, failure->size, "zlib: cannot compress the image");
+      std::snprintf(failure->text, failure->size, "%s",
+                    bands->out_of_memory() ? "out of memory" : "zlib: cannot compress the image");
       png_destroy_write_struct(&png, &info);
       return false;
     }
