@@ -274,8 +274,7 @@ void summary(const StreamStats& s, bool valid, const char* written) {
   } else {
     std::snprintf(units, sizeof units, "%.2f units", static_cast<double>(rows) / g.unit_rows);
   }
-  std::fprintf(stderr, "%s: %s%s, %s, %.2f inches of paper, %s, wrote %s\n", PROGRAM,
-               family_name(s.family), s.family == Family::kUnknown ? " family" : "", units,
+  std::fprintf(stderr, "%s: %s, %s, %.2f inches of paper, %s, wrote %s\n", PROGRAM, stream_kind(s.family), units,
                static_cast<double>(s.paper_rows()) / g.rows_per_inch,
                valid ? ending_name(s.ending) : "invalid", written);
 }
@@ -414,6 +413,11 @@ int run_preview(int argc, char** argv) {
   try {
     Chart chart(o.family, o.paper_inches, o.output != nullptr || o.text);
     const int read = read_stream(o, chart);
+    if (read == EXIT_FILE) {
+      std::fprintf(stderr, "%s: %s cannot be read, wrote nothing\n", PROGRAM,
+                   std::strcmp(o.stream, "-") == 0 ? "standard input" : o.stream);
+      return read;
+    }
     if (read >= 0) {
       summary(chart.stats(), false, "nothing");
       return read;

@@ -89,7 +89,7 @@ TEST(Preview, ExitCodesAndMessages) {
       {{dir.file("bad.prn"), dir.file("bad.png")}, 3, "offset 9: unknown command ESC 0x51 ('Q')"},
       {{dir.file("empty.prn")}, 3, "offset 0: the stream is empty"},
       {{"--family", "lq", ibm}, 3, "offset 6: ESC L (8-pin bit image) in a stream read as the lq family"},
-      {{ibm}, 0, "kinprint-preview: ibm, 2 units, 11.00 inches of paper, finished, wrote nothing"},
+      {{ibm}, 0, "kinprint-preview: an 8-pin stream, 2 units, 11.00 inches of paper, finished, wrote nothing"},
   };
   for (const Case& c : cases) {
     const RunResult r = preview(c.args);
@@ -99,7 +99,7 @@ TEST(Preview, ExitCodesAndMessages) {
   // A refused stream leaves no picture behind.
   EXPECT_FALSE(dir.exists("bad.png"));
   EXPECT_EQ(summary(preview({dir.file("bad.prn"), dir.file("bad.png")})),
-            "kinprint-preview: ibm, 0 units, 0.06 inches of paper, invalid, wrote nothing");
+            "kinprint-preview: an 8-pin stream, 0 units, 0.06 inches of paper, invalid, wrote nothing");
 
   const RunResult help = preview({"--help"});
   EXPECT_EQ(help.exit_code, 0);
@@ -112,7 +112,7 @@ TEST(Preview, WritesPngAndPdfTheSameEveryTime) {
   for (const char* name : {"a.png", "b.png", "a.pdf", "b.pdf"}) {
     const RunResult r = preview({dir.file("lq.prn"), dir.file(name)});
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(summary(r), std::string("kinprint-preview: lq, 7 units, 22.00 inches of paper, finished, wrote ") +
+    EXPECT_EQ(summary(r), std::string("kinprint-preview: a 24-pin stream, 7 units, 22.00 inches of paper, finished, wrote ") +
                               dir.file(name));
   }
   const std::string png = dir.read("a.png");
@@ -158,7 +158,7 @@ std::string print_chart(const std::string& program, const std::string& report, c
 
 TEST_P(Programs, AcceptsFinishedAndCancelledCharts) {
   const std::string program = GetParam();
-  const std::string family = has(program, "kinprint-ibm") ? "ibm" : "lq";
+  const std::string family = has(program, "kinprint-ibm") ? "an 8-pin stream" : "a 24-pin stream";
   TempDir dir;
   const std::string prn = print_chart(program, KINPRINT_EXAMPLES "/small.txt", dir);
   RunResult r = preview({"--stats", prn, dir.file("small.pdf")});

@@ -11,6 +11,11 @@
 #   alternating with libpng alone encoding the same image with the same
 #   settings (kinprint_bench png_encode); wall time and peak memory, the
 #   latter against the paper raster (one bit per dot position) plus 32 MiB.
+# - kinprint-preview on streams that cost much to read and hold little ink:
+#   50 MB of line feeds (refused: the paper runs past the longest chart) and
+#   50 MB of carriage returns before the widest 8-pin chart (read whole), as
+#   PNG, PDF and --stats; wall time against 2 s per 100 MB of stream and peak
+#   memory against 64 MiB.
 # - kinprint_bench's table of the parts: reader, layout, composing and
 #   printing one unit, the whole chart in memory.
 #
@@ -40,6 +45,11 @@ for p in ibm lq; do
   cat "$work/$p.prn" > /dev/null
 done
 
+# Large streams of little ink: paper without end, and a chart behind bytes
+# that move nothing.
+head -c 52428800 /dev/zero | tr '\0' '\n' > "$work/feeds.prn"
+{ head -c 52428800 /dev/zero | tr '\0' '\r'; cat "$work/ibm.prn"; } > "$work/returns.prn"
+
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 # field N of the measure tool's line: 1 wall microseconds, 2 peak KiB, 3 exit status
 field() { awk -v n="$1" '{ print $n }'; }
@@ -61,6 +71,19 @@ for ((i = 1; i <= runs; i++)); do
           --benchmark_min_time=0.2 --benchmark_format=csv 2> /dev/null |
           awk -F, -v n="\"png_encode/$p\"" '$1 == n { print $3 }')"
     t_png[$p]+="$(awk -v ms="$ms" 'BEGIN { printf "%d", ms * 1000 }') "
+  done
+done
+
+declare -A t_big m_big
+for ((i = 1; i <= runs; i++)); do
+  for s in feeds returns; do
+    for how in png pdf stats; do
+      if [ "$how" = stats ]; then args=(--stats "$work/$s.prn"); else args=("$work/$s.prn" "$work/$s-out.$how"); fi
+      r="$("$measure" /dev/null "$preview" "${args[@]}")"
+      want=$([ "$s" = feeds ] && echo 3 || echo 0)
+      [ "$(field 3 <<< "$r")" = "$want" ] || { echo "kinprint-preview on $s.prn ($how): $r" >&2; exit 0; }
+      t_big[$s-$how]+="$(field 1 <<< "$r") "; m_big[$s-$how]+="$(field 2 <<< "$r") "
+    done
   done
 done
 
@@ -96,5 +119,16 @@ for p in ibm lq; do
   limit="$(awk -v in_="$inches" -v rpi="$rpi" 'BEGIN { printf "%d", 8.5 * 120 * in_ * rpi / 8 / 1024 + 32768 }')"
   row "kinprint-preview $p peak memory (KiB)" "$(tr ' ' '\n' <<< "${m_prev[$p]}" | grep . | median)" \
       "$limit" "raster+32M" 1.0 KiB
+done
+# 2 s per 100 MB of stream; 64 MiB whatever the stream.
+for s in feeds returns; do
+  bytes="$(stat -c %s "$work/$s.prn")"
+  budget="$(awk -v b="$bytes" 'BEGIN { printf "%d", b / 100e6 * 2e6 }')"
+  for how in png pdf stats; do
+    row "kinprint-preview $s.prn $how (ms)" "$(tr ' ' '\n' <<< "${t_big[$s-$how]}" | grep . | median)" \
+        "$budget" "2s/100MB" 1.0 ms
+    row "kinprint-preview $s.prn $how memory (KiB)" "$(tr ' ' '\n' <<< "${m_big[$s-$how]}" | grep . | median)" \
+        65536 "64 MiB" 1.0 KiB
+  done
 done
 exit 0
