@@ -42,7 +42,7 @@ void describe(cairo_status_t status, char* error, size_t error_size) {
   if (status == CAIRO_STATUS_NO_MEMORY) {
     std::snprintf(error, error_size, "out of memory");
   } else {
-    describe(status, error, error_size);
+    std::snprintf(error, error_size, "cairo: %s", cairo_status_to_string(status));
   }
 }
 
@@ -165,7 +165,7 @@ bool write_pdf(const Paper& paper, const StreamStats& stats, const PdfOptions& o
     cairo_show_page(cr.get());
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
       describe(cairo_status(cr.get()), error, error_size);
-      image.release();  // still a source of the page the document holds
+      (void)image.release();  // still a source of the page the document holds
       abandon(pdf, cr);
       return false;
     }
