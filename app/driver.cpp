@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "compose/text_line.h"
 #include "layout/connectors.h"
 #include "layout/slot_table.h"
 #include "platform/exit.h"
@@ -77,6 +78,7 @@ void run_program(const Build& build, const Platform& platform) {
     say(con, "Sorry, I found no person in %s\n", name);
     end_program(EXIT_NO_PERSON);
   }
+  cut_event_texts(run.people);
   clear_slot_table(run.slots);
   assign_slots(run.people, run.slots);
   classify_connectors(run.people, run.slots);

@@ -12,6 +12,7 @@
 
 #include "bench/bench_platform.h"
 #include "bench/png_bench.h"
+#include "compose/text_line.h"
 #include "compose/unit_grid.h"
 #include "layout/connectors.h"
 #include "layout/slot_table.h"
@@ -36,7 +37,6 @@ bench::BenchPlatform g_platform;
 // The program's run is static; so is the benchmarks'.
 Run g_run;
 PersonTable& g_people = g_run.people;
-PersonTable g_pristine;  // as the reader left it: composing cuts date texts
 SlotTable& g_slots = g_run.slots;
 UnitGrid& g_grid = g_run.grid;
 GapRow& g_gap = g_run.gap;
@@ -70,10 +70,11 @@ void lay_out(const PersonTable& t, SlotTable& s) {
   extend_connectors(s);
 }
 
-// Reads and lays out a bundled report into the global tables.
+// Reads, cuts and lays out a bundled report into the global tables, as the
+// program does before it prints.
 void prepare(const char* name) {
-  read_into(report_bytes(name), g_pristine);
-  g_people = g_pristine;
+  read_into(report_bytes(name), g_people);
+  cut_event_texts(g_people);
   lay_out(g_people, g_slots);
 }
 
@@ -96,14 +97,12 @@ void BM_layout(benchmark::State& state, const char* name) {
 }
 
 // One unit per iteration, walking the chart from its first unit to its last
-// as the print run does; the person table is restored at the start of each
-// walk so that every unit sees the texts the program would see.
+// as the print run does.
 void BM_compose_unit(benchmark::State& state, const char* name, const Build* build) {
   prepare(name);
   const int16_t units = static_cast<int16_t>(g_slots.last_unit + 1);
   int16_t u = 0;
   for (auto _ : state) {
-    if (u == 0) g_people = g_pristine;
     compose_unit(g_grid, g_gap, g_people, g_slots, build->gap_shape, u);
     benchmark::ClobberMemory();
     if (++u == units) u = 0;
@@ -130,13 +129,14 @@ void BM_print_unit(benchmark::State& state, const char* name, const Build* build
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * build->unit_bytes));
 }
 
-// Everything a program run does after the file dialogue: read, lay out,
-// compose and print every unit into the counting printer.
+// Everything a program run does after the file dialogue: read, cut, lay
+// out, compose and print every unit into the counting printer.
 void BM_chart(benchmark::State& state, const char* name, const Build* build) {
   const std::string& bytes = report_bytes(name);
   uint64_t before = g_platform.printer.bytes;
   for (auto _ : state) {
     read_into(bytes, g_people);
+    cut_event_texts(g_people);
     lay_out(g_people, g_slots);
     print_run(g_run, *build);
     g_out.finish();

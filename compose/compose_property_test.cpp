@@ -1,10 +1,14 @@
-// Generated charts: every call that composes a unit writes its own cells.
+// Generated charts: every call that composes a unit writes its own cells,
+// and compose_unit lays exactly their union.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
+#include "compose/compose_unit.h"
+#include "compose/connector_draw.h"
 #include "compose/person_box.h"
+#include "compose/text_line.h"
 #include "layout/slot_table.h"
 
 namespace kin {
@@ -54,6 +58,7 @@ void random_chart(std::mt19937& rng, PersonTable& t, SlotTable& s) {
     random_text(rng, p.events, EVENTS_SIZE);
   }
   t.last_person = static_cast<int16_t>(people - 1);
+  cut_event_texts(t);
 
   clear_slot_table(s);
   s.last_unit = static_cast<int16_t>(std::uniform_int_distribution<int>(0, 11)(rng));
@@ -128,6 +133,12 @@ TEST(ComposeUnit, CallsWriteDisjointCellsWithinTheGlyphRange) {
           TileCode v = unit.gap.cell[c][sub];
           ASSERT_TRUE(v >= 0 && v < GLYPH_COUNT) << "gap column " << c << " holds " << v;
         }
+      }
+      Scratch composed;
+      compose_unit(composed.grid, composed.gap, t, s, shape, u);
+      for (int c = 0; c < GRID_COLUMNS; ++c) {
+        for (int r = 0; r < CELL_ROWS; ++r) ASSERT_EQ(composed.grid.at(c, r), unit.grid.at(c, r)) << c << " " << r;
+        for (int sub = 0; sub < SUB_ROWS; ++sub) ASSERT_EQ(composed.gap.cell[c][sub], unit.gap.cell[c][sub]) << c;
       }
     }
   }

@@ -1,4 +1,5 @@
-#include "compose/person_box.h"
+#include "compose/connector_draw.h"
+
 #include "platform/exit.h"
 
 namespace kin {

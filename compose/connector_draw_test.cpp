@@ -3,7 +3,7 @@
 #include <string>
 
 #include "compose/grid_art_test_util.h"
-#include "compose/person_box.h"
+#include "compose/connector_draw.h"
 #include "testing/fake_platform.h"
 
 namespace kin {

@@ -24,7 +24,7 @@ void lay_text_line(UnitGrid& grid, int column, const TextLine& line) {
   }
 }
 
-void compose_person_box(UnitGrid& grid, PersonTable& t, int16_t g, int16_t p) {
+void compose_person_box(UnitGrid& grid, const PersonTable& t, int16_t g, int16_t p) {
   if (g < 0 || g >= GENERATIONS) return;  // no columns of its own
   const int b = base_column(g);
 

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "compose/compose_unit.h"
 #include "compose/grid_art_test_util.h"
 #include "layout/family.h"
 #include "layout/slot_table.h"
@@ -49,16 +50,7 @@ void make_family(PersonTable& t, SlotTable& s) {
   s.slot[1][1] = {3, JOIN_MIDDLE};
   s.slot[1][2] = {7, LINE_END};
   s.slot[2][1] = {5, ONLY_CHILD};
-}
-
-void compose(UnitGrid& grid, GapRow& gap, PersonTable& t, const SlotTable& s, const GapShape& shape,
-             int16_t u) {
-  clear_unit_grid(grid, gap);
-  for (int16_t g = 0; g < GENERATIONS; ++g) {
-    const Slot& slot = s.slot[g][u];
-    if (slot.person != EMPTY) compose_person_box(grid, t, g, slot.person);
-    if (slot.kind != NO_CONNECTOR) draw_connector(grid, gap, shape, g, slot.kind);
-  }
+  cut_event_texts(t);  // as the program does once it has read the report
 }
 
 // Blanks at line ends carry no information and are dropped on both sides.
@@ -186,9 +178,8 @@ std::string both_shapes_art(int16_t u, int top, int bottom) {
   UnitGrid ibm_grid, lq_grid;
   GapRow ibm_gap, lq_gap;
   make_family(t, s);
-  compose(ibm_grid, ibm_gap, t, s, GAP_SHAPE_IBM8, u);
-  make_family(t, s);  // the date lines cut the events: start afresh
-  compose(lq_grid, lq_gap, t, s, GAP_SHAPE_LQ24, u);
+  compose_unit(ibm_grid, ibm_gap, t, s, GAP_SHAPE_IBM8, u);
+  compose_unit(lq_grid, lq_gap, t, s, GAP_SHAPE_LQ24, u);
 
   std::string out;
   for (int c = top; c >= bottom; --c) {
@@ -266,7 +257,6 @@ TEST(PersonBox, GenerationOutsideTheChartDrawsNothing) {
     compose_person_box(s.grid, t, g, 0);
     for (int col = 0; col < GRID_COLUMNS; ++col) EXPECT_FALSE(s.column_touched(col)) << g << " " << col;
   }
-  EXPECT_STREQ(t.person[0].events, "b. 1801.");
 }
 
 TEST(LayTextLine, FillsRowsThreeToTwentyNineWithFoldedCodes) {

@@ -65,21 +65,28 @@ void make_name_line(const Person& p, TextLine& out) {
   finish_line(b, out);
 }
 
-void make_date_line(Person& p, TextLine& out) {
-  int n = text_length(p.events, EVENTS_SIZE);
-  if (n == 0) {
+void cut_event_texts(PersonTable& t) {
+  for (Person& p : t.person) {
+    const int n = text_length(p.events, EVENTS_SIZE);
+    p.has_events = n > 0;
+    // Everything from the last full stop on is gone for good.
+    for (int i = n - 1; i >= 0; --i) {
+      if (p.events[i] == '.') {
+        for (int j = i; j < n; ++j) p.events[j] = '\0';
+        break;
+      }
+    }
+  }
+}
+
+void make_date_line(const Person& p, TextLine& out) {
+  const int n = text_length(p.events, EVENTS_SIZE);
+  // A report without events gives a blank line; one whose events the cut
+  // left empty gives the line of fillers.
+  if (!p.has_events) {
     out = TextLine{};
     for (int i = 0; i < TEXT_LINE_WIDTH; ++i) out.c[i] = ' ';
     return;
-  }
-  // The record keeps the shortened text: everything from the last full stop
-  // on is gone for good.
-  for (int i = n - 1; i >= 0; --i) {
-    if (p.events[i] == '.') {
-      for (int j = i; j < n; ++j) p.events[j] = '\0';
-      n = i;
-      break;
-    }
   }
 
   Builder b;

@@ -16,9 +16,14 @@ struct TextLine {
 // The given names and the surname, fitted into 27 characters and centred.
 void make_name_line(const Person& p, TextLine& out);
 
-// The birth and death text joined by " - ", centred. Cuts p.events for good
-// at its last full stop.
-void make_date_line(Person& p, TextLine& out);
+// The one write into the person table after reading: every person's events
+// text is cut for good at its last full stop (a text without one stays
+// whole). The date lines show what is left.
+void cut_event_texts(PersonTable& t);
+
+// The birth and death text (as cut_event_texts left it) joined by " - ",
+// centred; a blank line for a person the report gave no events text.
+void make_date_line(const Person& p, TextLine& out);
 
 // Centres a line of at most 25 characters (the text up to its NUL) in 27.
 void center_line(TextLine& line);

@@ -61,7 +61,8 @@ struct DateCase {
   const char* kept;     // the events text the record keeps
 };
 
-TEST(DateLine, JoinsBirthAndDeathAndCutsTheRecord) {
+// The cut after reading, then the line built from what it left.
+TEST(DateLine, JoinsBirthAndDeathOfTheCutText) {
   const DateCase cases[] = {
       {"both dates", "b. 1 Jan 1900; d. 2 Feb 1950.", blanks(2) + "1 Jan 1900 - 2 Feb 1950" + blanks(2),
        "b. 1 Jan 1900; d. 2 Feb 1950"},
@@ -83,33 +84,38 @@ TEST(DateLine, JoinsBirthAndDeathAndCutsTheRecord) {
   };
   for (const DateCase& c : cases) {
     SCOPED_TRACE(c.what);
-    Person p = person("Roe", "Jane ", c.events);
+    static PersonTable t;
+    clear_person_table(t);
+    t.person[0] = person("Roe", "Jane ", c.events);
+    cut_event_texts(t);
+    const Person& p = t.person[0];
+    EXPECT_STREQ(p.events, c.kept);
+    EXPECT_EQ(p.events[EVENTS_SIZE - 1], '\0');
     TextLine line;
     std::memset(line.c, 'x', sizeof line.c);
     make_date_line(p, line);
     EXPECT_EQ(all_positions(line), as_laid(c.line));
-    EXPECT_STREQ(p.events, c.kept);
-    EXPECT_EQ(p.events[EVENTS_SIZE - 1], '\0');
   }
 }
 
-TEST(DateLine, CutIsPermanentAndRepeatsOnEveryBuild) {
-  Person p = person("Roe", "Jane ", "b. 1900; d. 1950.");
-  TextLine line;
-  make_date_line(p, line);
-  EXPECT_EQ(all_positions(line), as_laid(blanks(8) + "1900 - 1950" + blanks(8)));
-  // A second build cuts the shortened text again at its new last full stop.
-  make_date_line(p, line);
-  EXPECT_STREQ(p.events, "b. 1900; d");
-  EXPECT_EQ(all_positions(line), as_laid(blanks(3) + "1900 - " + blanks(17)));
-}
-
-TEST(DateLine, LeavesNamesAlone) {
-  Person p = person("Roe", "Jane ", "b. 1900.");
-  TextLine line;
-  make_date_line(p, line);
-  EXPECT_STREQ(p.surname, "Roe");
-  EXPECT_STREQ(p.given_names, "Jane ");
+// The cut is made once, for every record, and touches nothing but the
+// events; the line is then the same however often it is built.
+TEST(DateLine, CutOnceForEveryRecordThenTheSameLineEachTime) {
+  static PersonTable t;
+  clear_person_table(t);
+  t.person[0] = person("Roe", "Jane ", "b. 1900; d. 1950.");
+  t.person[MAX_PEOPLE - 1] = person("Poe", "Jo. ", "b. 1901.");
+  t.last_person = 0;
+  cut_event_texts(t);
+  EXPECT_STREQ(t.person[0].events, "b. 1900; d. 1950");
+  EXPECT_STREQ(t.person[MAX_PEOPLE - 1].events, "b. 1901");
+  EXPECT_STREQ(t.person[0].surname, "Roe");
+  EXPECT_STREQ(t.person[MAX_PEOPLE - 1].given_names, "Jo. ");
+  for (int build = 0; build < 2; ++build) {
+    TextLine line;
+    make_date_line(t.person[0], line);
+    EXPECT_EQ(all_positions(line), as_laid(blanks(8) + "1900 - 1950" + blanks(8)));
+  }
 }
 
 TEST(FoldChar, AccentedLettersBecomeTheirBaseLetter) {

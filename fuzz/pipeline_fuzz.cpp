@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "compose/text_line.h"
 #include "compose/unit_grid.h"
 #include "fuzz/fuzz_platform.h"
 #include "layout/connectors.h"
@@ -26,8 +27,7 @@ using namespace kin;
 using fuzz::ProgramEnded;
 
 fuzz::FuzzPlatform g_platform;
-PersonTable g_read;  // as the reader left it
-Run g_run;           // its people: the copy a print run may cut dates in
+Run g_run;
 const SlotTable& g_slots = g_run.slots;
 
 const Build* g_real = nullptr;  // the build whose band printer is checked
@@ -135,7 +135,6 @@ void checked_print_unit(const UnitGrid& grid, const GapRow& gap, PrinterStream& 
 }
 
 void print_chart(const Build& build) {
-  std::memcpy(static_cast<void*>(&g_run.people), &g_read, sizeof g_read);
   g_real = &build;
   g_units = 0;
   Build checked = build;
@@ -162,20 +161,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_run.platform = g_platform.install();
   SpanSource source(data, size);
   try {
-    read_report(source, g_read);
+    read_report(source, g_run.people);
   } catch (const ProgramEnded& e) {
     FUZZ_CHECK(e.code == 101);  // more than 300 people
     return 0;
   }
-  if (g_read.last_person < 0) return 0;  // the program ends with exit code 1 here
+  PersonTable& people = g_run.people;
+  if (people.last_person < 0) return 0;  // the program ends with exit code 1 here
+  cut_event_texts(people);
 
   // With at most 300 people every slot the layout asks for exists, so no
   // internal error may stop it.
   clear_slot_table(g_run.slots);
-  assign_slots(g_read, g_run.slots);
-  classify_connectors(g_read, g_run.slots);
+  assign_slots(people, g_run.slots);
+  classify_connectors(people, g_run.slots);
   extend_connectors(g_run.slots);
-  check_slots(g_read, g_slots);
+  check_slots(people, g_slots);
 
   print_chart(ibm8::BUILD);
   print_chart(lq24::BUILD);

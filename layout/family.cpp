@@ -67,13 +67,4 @@ int16_t second_spouse(const PersonTable& t, int16_t p) {
   return NO_PERSON;
 }
 
-int16_t slot_of(const SlotTable& s, int16_t p) {
-  // Empty slots hold EMPTY, so no negative value may be searched for.
-  if (p < 0) return NO_PERSON;
-  for (int16_t g = 0; g < GENERATIONS; ++g)
-    for (int16_t u = 0; u < MAX_PEOPLE; ++u)
-      if (s.slot[g][u].person == p) return u;
-  return NO_PERSON;
-}
-
 }  // namespace kin

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "layout/slot_table.h"
 #include "report/person_table.h"
 
 namespace kin {
@@ -16,6 +15,5 @@ int16_t next_sibling(const PersonTable& t, int16_t p);
 int16_t parent_of(const PersonTable& t, int16_t p);
 int16_t first_spouse(const PersonTable& t, int16_t p);
 int16_t second_spouse(const PersonTable& t, int16_t p);
-int16_t slot_of(const SlotTable& s, int16_t p);
 
 }  // namespace kin

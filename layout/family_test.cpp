@@ -30,11 +30,8 @@ constexpr bool SP = true;
 
 TEST(FamilyQueries, EveryQueryOfNoPersonIsNoPerson) {
   auto t = table({{0, EMPTY}, {1, 0}});
-  SlotTable s;
-  clear_slot_table(s);
   for (auto q : {first_child, first_leaf, next_sibling, parent_of, first_spouse, second_spouse})
     EXPECT_EQ(q(*t, NO_PERSON), NO_PERSON);
-  EXPECT_EQ(slot_of(s, NO_PERSON), NO_PERSON);
 }
 
 TEST(FamilyQueries, SpouseRecordsAreNeverChildrenOrSiblings) {
@@ -117,18 +114,6 @@ TEST(FamilyQueries, Spouses) {
     EXPECT_EQ(first_spouse(*c.t, 0), c.first);
     EXPECT_EQ(second_spouse(*c.t, 0), c.second);
   }
-}
-
-TEST(FamilyQueries, SlotOfSearchesEveryColumnAndNeverFindsAnEmptySlot) {
-  SlotTable s;
-  clear_slot_table(s);
-  EXPECT_EQ(slot_of(s, NO_PERSON), NO_PERSON);
-  EXPECT_EQ(slot_of(s, EMPTY), NO_PERSON);
-  EXPECT_EQ(slot_of(s, 0), NO_PERSON);
-  place_person(s, 4, 6, 299);
-  place_person(s, 0, 2, 7);
-  EXPECT_EQ(slot_of(s, 4), 299);
-  EXPECT_EQ(slot_of(s, 0), 7);
 }
 
 }  // namespace

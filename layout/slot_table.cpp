@@ -36,6 +36,15 @@ void place_person(SlotTable& s, int16_t person, int16_t generation, int16_t slot
   s.slot[generation][slot].person = person;
 }
 
+int16_t slot_of(const SlotTable& s, int16_t p) {
+  // Empty slots hold EMPTY, so no negative value may be searched for.
+  if (p < 0) return NO_PERSON;
+  for (int16_t g = 0; g < GENERATIONS; ++g)
+    for (int16_t u = 0; u < MAX_PEOPLE; ++u)
+      if (s.slot[g][u].person == p) return u;
+  return NO_PERSON;
+}
+
 // A depth-first walk that hands out the units to the leaves in report order
 // and places each parent on the way back up, once all its children stand.
 void assign_slots(const PersonTable& t, SlotTable& s) {

@@ -37,6 +37,10 @@ void clear_slot_table(SlotTable& s);
 // it is. A slot outside 0..299 ends the program through fatal_error(5).
 void place_person(SlotTable& s, int16_t person, int16_t generation, int16_t slot);
 
+// The unit whose slot holds person p in any column; NO_PERSON when no slot
+// holds p, and for NO_PERSON.
+int16_t slot_of(const SlotTable& s, int16_t p);
+
 // The walk: gives every person of the family line its slot, writes the
 // JOIN_MIDDLE marks and sets last_unit.
 void assign_slots(const PersonTable& t, SlotTable& s);

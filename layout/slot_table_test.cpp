@@ -112,5 +112,17 @@ TEST(PlacePerson, PlaceOutsideTheTableIsInternalError5) {
   }
 }
 
+TEST(SlotTable, SlotOfSearchesEveryColumnAndNeverFindsAnEmptySlot) {
+  SlotTable s;
+  clear_slot_table(s);
+  EXPECT_EQ(slot_of(s, NO_PERSON), NO_PERSON);
+  EXPECT_EQ(slot_of(s, EMPTY), NO_PERSON);
+  EXPECT_EQ(slot_of(s, 0), NO_PERSON);
+  place_person(s, 4, 6, 299);
+  place_person(s, 0, 2, 7);
+  EXPECT_EQ(slot_of(s, 4), 299);
+  EXPECT_EQ(slot_of(s, 0), 7);
+}
+
 }  // namespace
 }  // namespace kin

@@ -1,6 +1,7 @@
 // The print run: every unit of the chart, composed and sent to the printer.
 #pragma once
 
+#include "compose/compose_unit.h"
 #include "compose/unit_grid.h"
 #include "layout/slot_table.h"
 #include "platform/platform.h"
@@ -24,11 +25,6 @@ struct Run {
   GapRow gap;
   PrinterStream printer;
 };
-
-// Composes unit u of the chart into grid and gap (clear_unit_grid, then the
-// boxes and connectors of generations 0..6).
-void compose_unit(UnitGrid& grid, GapRow& gap, PersonTable& t, const SlotTable& s,
-                  const GapShape& shape, int16_t u);
 
 // Opens the run's printer, sends the set-up bytes, prints units
 // 0..last_unit of the run's tables with the countdown "Units to print: %3i\r",

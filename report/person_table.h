@@ -28,6 +28,9 @@ struct Person {
   char surname[SURNAME_SIZE] = {};
   char given_names[GIVEN_NAMES_SIZE] = {};
   char events[EVENTS_SIZE] = {};
+  // Set by the cut after reading (cut_event_texts): the report gave a
+  // non-empty events text, even if nothing of it is left after the cut.
+  bool has_events = false;
 };
 
 struct PersonTable {
