@@ -65,14 +65,8 @@ ByteSource& open_report(const Platform& p, const char** reply) {
   }
 }
 
-void run_program(const Build& build, const Platform& platform) {
-  Run& run = g_run;
-  run.platform = platform;
-  Console& con = *platform.console;
-  say(con, "%s%s\n", build.banner, AUTHORSHIP);
-  say(con, "Please make printer ready\n");
-  const char* name = nullptr;
-  ByteSource& report = open_report(platform, &name);
+void print_report(Run& run, ByteSource& report, const char* name, const Build& build) {
+  Console& con = *run.platform.console;
   read_report(report, run.people);
   if (run.people.last_person < 0) {
     say(con, "Sorry, I found no person in %s\n", name);
@@ -85,6 +79,17 @@ void run_program(const Build& build, const Platform& platform) {
   extend_connectors(run.slots);
   say(con, "Press any key to abort printing\n");
   print_run(run, build);
+}
+
+void run_program(const Build& build, const Platform& platform) {
+  Run& run = g_run;
+  run.platform = platform;
+  Console& con = *platform.console;
+  say(con, "%s%s\n", build.banner, AUTHORSHIP);
+  say(con, "Please make printer ready\n");
+  const char* name = nullptr;
+  ByteSource& report = open_report(platform, &name);
+  print_report(run, report, name, build);
   end_program(EXIT_OK);
 }
 
