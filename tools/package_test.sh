@@ -16,7 +16,7 @@ scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 dpkg-deb -x "$deb" "$scratch"
 bin="$scratch/usr/bin"
-for page in kinprint-ibm.1 kinprint-lq.1 kinprint-preview.1; do
+for page in kinprint-ibm.1 kinprint-lq.1 kinprint-preview.1 kinprint-chart.1; do
   zcat "$scratch/usr/share/man/man1/$page.gz" > /dev/null 2>&1 ||
     { echo "package_test.sh: man page $page missing from $deb" >&2; exit 1; }
 done
@@ -33,4 +33,9 @@ for build_name in ibm lq; do
   printf 'small.txt\n' | (cd "$scratch" && KINPRINT_PRINTER="$scratch/$build_name.prn" "$bin/kinprint-$build_name" > /dev/null)
   "$bin/kinprint-preview" "$scratch/$build_name.prn" "$scratch/$build_name.png"
 done
+# kinprint-chart's printer file is what kinprint-lq printed; its picture
+# is made with the system's cairo.
+"$bin/kinprint-chart" "$scratch/small.txt" "$scratch/chart.prn"
+cmp "$scratch/chart.prn" "$scratch/lq.prn"
+"$bin/kinprint-chart" "$scratch/small.txt" "$scratch/chart.pdf"
 echo "package_test: $(basename "$deb") installs and runs"

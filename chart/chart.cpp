@@ -1,0 +1,295 @@
+#include "chart/chart.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "app/driver.h"
+#include "chart/options.h"
+#include "platform/batch/batch.h"
+#include "platform/exit.h"
+#include "preview/output_file.h"
+#include "preview/paper.h"
+#include "preview/pdf_out.h"
+#include "preview/png_out.h"
+#include "preview/render.h"
+#include "preview/stream.h"
+#include "print/ibm8/band_printer.h"
+#include "print/lq24/band_printer.h"
+#include "print/print_run.h"
+
+namespace kin::chart {
+
+namespace {
+
+constexpr const char* PROGRAM = "kinprint-chart";
+constexpr double PNG_DPI = 150;
+constexpr double PDF_DPI = 300;
+constexpr int EXIT_READ = 3;  // the printing programs' code for a report that cannot be read
+
+// The printing core's tables and printer stream: fixed size, static
+// storage, as in the printing programs.
+Run g_run;
+
+// The printer's bytes: into the output file for a printer file, and through
+// the printer-stream reader, which checks them, counts the paper and, for a
+// picture, lays the dots on the paper.
+class Printed : public batch::ByteSink {
+ public:
+  Printed(preview::Family family, std::FILE* file, bool draw, double paper_inches)
+      : paper_(static_cast<int32_t>(paper_inches * preview::COLUMNS_PER_INCH + 0.5)),
+        reader_(family, paper_.line_columns(), draw ? &paper_ : nullptr),
+        file_(file) {}
+
+  int put(const uint8_t* data, size_t n) override {
+    if (file_ != nullptr && std::fwrite(data, 1, n, file_) != n) return errno != 0 ? errno : EIO;
+    if (reader_ok_) reader_ok_ = reader_.feed(data, n);
+    return 0;
+  }
+  bool finish() { return reader_ok_ && reader_.finish(); }
+
+  const preview::Paper& paper() const { return paper_; }
+  const preview::StreamReader& reader() const { return reader_; }
+
+ private:
+  preview::Paper paper_;
+  preview::StreamReader reader_;
+  std::FILE* file_;
+  bool reader_ok_ = true;
+};
+
+// The report as the printing core reads it: a read that fails ends the run
+// as it ends the printing programs', "Sorry, I can't read %s: %s\n" and exit
+// code 3, before anything is printed.
+class Report : public ByteSource {
+ public:
+  Report(batch::InputFile& in, const std::string& name, Console& console)
+      : in_(in), name_(name), console_(console) {}
+  long read(uint8_t* buf, size_t n) override {
+    const long r = in_.read(buf, n);
+    if (r < 0) {
+      say(console_, "Sorry, I can't read %s: %s\n", name_.c_str(), std::strerror(in_.read_error()));
+      end_program(EXIT_READ);
+    }
+    return r;
+  }
+
+ private:
+  batch::InputFile& in_;
+  const std::string& name_;
+  Console& console_;
+};
+
+// What the way out needs once the printing core ends the run.
+struct Ending {
+  batch::MessageConsole* console = nullptr;
+  preview::OutputFile* out = nullptr;
+};
+
+// The printing core ends the run (no person, more than 300 people, the
+// output cannot be written): one line saying why, and no half-made output.
+void end_of_run(int code, void* context) {
+  const Ending& e = *static_cast<const Ending*>(context);
+  if (code == 0) return;
+  const std::string why = e.out->write_failed() ? e.out->error() : e.console->messages();
+  std::fprintf(stderr, "%s: %s\n", PROGRAM, why.c_str());
+  e.out->discard();
+}
+
+// One line on standard error, as kinprint-preview ends a run.
+void summary(const preview::StreamStats& s, const std::string& written) {
+  const preview::FamilyGeometry& g = preview::geometry(s.family);
+  char units[48];
+  const int64_t rows = s.chart_rows;
+  if (rows % g.unit_rows == 0) {
+    const long long n = rows / g.unit_rows;
+    std::snprintf(units, sizeof units, "%lld unit%s", n, n == 1 ? "" : "s");
+  } else {
+    std::snprintf(units, sizeof units, "%.2f units", static_cast<double>(rows) / g.unit_rows);
+  }
+  std::fprintf(stderr, "%s: %s, %s, %.2f inches of paper, %s, wrote %s\n", PROGRAM,
+               preview::family_name(s.family), units,
+               static_cast<double>(s.paper_rows()) / g.rows_per_inch, preview::ending_name(s.ending),
+               written.c_str());
+}
+
+int file_error(const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", PROGRAM, text.c_str());
+  return EXIT_FILE;
+}
+
+// The picture of the printed paper, written to out. False when it cannot
+// be made; `error` then says why.
+bool write_picture(const Options& o, Format format, const Printed& printed, std::FILE* out,
+                   char* error, size_t error_size) {
+  const preview::StreamStats& stats = printed.reader().stats();
+  if (format == Format::kPng) {
+    preview::RenderOptions rs;
+    rs.family = stats.family;
+    rs.dpi = o.dpi > 0 ? o.dpi : PNG_DPI;
+    rs.crisp = o.crisp;
+    rs.upright = o.upright;
+    rs.first_row = 0;
+    rs.end_row = stats.paper_rows();
+    const preview::Renderer r(printed.paper(), rs);
+    return preview::write_png(r, out, error, error_size);
+  }
+  if (format == Format::kPdf) {
+    preview::PdfOptions ps;
+    ps.dpi = o.dpi > 0 ? o.dpi : PDF_DPI;
+    ps.crisp = o.crisp;
+    ps.upright = o.upright;
+    return preview::write_pdf(printed.paper(), stats, ps, out, error, error_size);
+  }
+  std::snprintf(error, error_size, "%s output is not available", format_name(format));
+  return false;
+}
+
+int run(const Options& o) {
+  const std::string& input = o.files[0];
+  const std::string input_name = input == "-" ? "standard input" : input;
+  static batch::InputFile in;
+  switch (in.open(input.c_str())) {
+    case OpenResult::kOpened: break;
+    case OpenResult::kNotFound: return file_error("I can't find " + input);
+    case OpenResult::kCannotOpen: return file_error("I can't open " + input);
+  }
+  if (const int err = in.read_head(); err != 0) {
+    std::fprintf(stderr, "%s: Sorry, I can't read %s: %s\n", PROGRAM, input_name.c_str(), std::strerror(err));
+    return EXIT_READ;
+  }
+  const bool gedcom = looks_like_gedcom(in.head(), in.head_size());
+  const size_t person_files = gedcom ? 1 : 0;
+  if (!gedcom && o.files.size() == 3) {
+    return usage_error(input + " is a descendant report: a PERSON is only for a GEDCOM file");
+  }
+  if (gedcom && o.files.size() < 2) return usage_error(input + " is a GEDCOM file: give the PERSON to chart");
+  const bool has_output = o.files.size() > 1 + person_files;
+  const std::string output = has_output ? o.files[1 + person_files] : "";
+  Format format = o.format;
+  if (format == Format::kText && has_output) return usage_error("--text writes to standard output, not '" + output + "'");
+  if (format == Format::kNone) {
+    if (!has_output) return usage_error("no OUTPUT given (or --text for the chart as text)");
+    format = output == "-" ? Format::kPrn : format_of_name(output);
+    if (format == Format::kNone) {
+      return usage_error("cannot tell the format of '" + output + "': give --format prn, pdf, svg or png");
+    }
+  }
+  if (!has_output && format != Format::kText) return usage_error("no OUTPUT given");
+  if (gedcom) {
+    std::fprintf(stderr, "%s: %s is a GEDCOM file, which this build cannot read\n", PROGRAM, input_name.c_str());
+    return 3;
+  }
+  if (has_output && preview::same_file(input, output)) {
+    return usage_error("OUTPUT " + output + " is INPUT itself");
+  }
+
+  preview::guard_output_signals();
+  static preview::OutputFile out;
+  if (has_output && !out.open(output)) return file_error(out.error());
+
+  static batch::MessageConsole console;
+  static batch::BatchProcess process;
+  static Ending ending;
+  ending = Ending{&console, &out};
+  process.set_way_out(end_of_run, &ending);
+  const Build& build = o.ibm ? ibm8::BUILD : lq24::BUILD;
+  const auto printed = std::make_unique<Printed>(o.ibm ? preview::Family::kIbm8 : preview::Family::kLq24,
+                                                 format == Format::kPrn ? out.stream() : nullptr,
+                                                 format != Format::kPrn, o.paper_width);
+  static batch::SinkPrinter printer(*printed, has_output ? output.c_str() : "standard output");
+  g_run.platform = Platform{&console, nullptr, &printer, &process};
+  set_way_out(WayOut{&console, &process});
+
+  Report report(in, input_name, console);
+  print_report(g_run, report, input_name.c_str(), build);
+  if (g_run.printer.finish() != 0) process.exit(EXIT_FILE);
+  if (!printed->finish()) {
+    // The printing core sent what the printer-stream reader refuses: a fault
+    // of this program, never of the input.
+    const preview::StreamError& e = printed->reader().error();
+    std::fprintf(stderr, "%s: the printer stream is invalid at offset %llu: %s\n", PROGRAM,
+                 static_cast<unsigned long long>(e.offset), e.message);
+    out.discard();
+    return EXIT_RENDER;
+  }
+  if (format != Format::kPrn) {
+    char error[256] = {};
+    if (!write_picture(o, format, *printed, out.stream(), error, sizeof error)) {
+      // A failed write is told as such, whatever the library made of it.
+      if (out.write_failed()) {
+        const std::string why = out.error();
+        out.discard();
+        return file_error(why);
+      }
+      std::fprintf(stderr, "%s: %s\n", PROGRAM, error);
+      out.discard();
+      return EXIT_RENDER;
+    }
+  }
+  if (!out.commit()) return file_error(out.error());
+  summary(printed->reader().stats(), out.name());
+  return EXIT_OK;
+}
+
+}  // namespace
+
+bool looks_like_gedcom(const uint8_t* head, size_t n) {
+  // The first characters as ASCII: the header record is ASCII in every
+  // character set a GEDCOM file is written in.
+  size_t at = 0;
+  int wide = 0;  // 0: 8-bit, 1: UTF-16 LE, 2: UTF-16 BE
+  if (n >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) {
+    at = 3;
+  } else if (n >= 2 && head[0] == 0xFF && head[1] == 0xFE) {
+    at = 2;
+    wide = 1;
+  } else if (n >= 2 && head[0] == 0xFE && head[1] == 0xFF) {
+    at = 2;
+    wide = 2;
+  } else if (n >= 2 && head[0] != 0 && head[1] == 0) {
+    wide = 1;
+  } else if (n >= 2 && head[0] == 0 && head[1] != 0) {
+    wide = 2;
+  }
+  char text[32];
+  size_t k = 0;
+  while (k < sizeof text) {
+    if (wide == 0) {
+      if (at >= n) break;
+      text[k++] = static_cast<char>(head[at++]);
+    } else {
+      if (at + 1 >= n) break;
+      const uint8_t lo = wide == 1 ? head[at] : head[at + 1];
+      const uint8_t hi = wide == 1 ? head[at + 1] : head[at];
+      if (hi != 0) break;
+      text[k++] = static_cast<char>(lo);
+      at += 2;
+    }
+  }
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  size_t p = 0;
+  while (p < k && (blank(text[p]) || text[p] == '\r' || text[p] == '\n')) ++p;
+  if (p == k || text[p++] != '0') return false;
+  if (p == k || !blank(text[p])) return false;
+  while (p < k && blank(text[p])) ++p;
+  if (k - p < 4 || std::memcmp(text + p, "HEAD", 4) != 0) return false;
+  p += 4;
+  return p == k || blank(text[p]) || text[p] == '\r' || text[p] == '\n';
+}
+
+int run_chart(int argc, char** argv) {
+  Options o;
+  const int parsed = parse_options(argc, argv, &o);
+  if (parsed >= 0) return parsed;
+  try {
+    return run(o);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "%s: out of memory\n", PROGRAM);
+    return EXIT_RENDER;
+  }
+}
+
+}  // namespace kin::chart

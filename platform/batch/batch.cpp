@@ -1,0 +1,104 @@
+#include "platform/batch/batch.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace kin::batch {
+
+void MessageConsole::write(const char* text, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const char c = text[i];
+    if (c == '\r') {
+      line_.clear();  // the countdown writes over its own line
+    } else if (c == '\n') {
+      if (!line_.empty() && line_ != "Press any key to abort printing") {
+        if (!said_.empty()) said_ += "; ";
+        said_ += line_;
+      }
+      line_.clear();
+    } else {
+      line_ += c;
+    }
+  }
+}
+
+std::string MessageConsole::messages() const {
+  if (line_.empty()) return said_;
+  return said_.empty() ? line_ : said_ + "; " + line_;
+}
+
+void BatchProcess::exit(int code) {
+  if (way_out_ != nullptr) way_out_(code, context_);
+  ::_exit(code);
+}
+
+const char* BatchProcess::reason(int err) { return std::strerror(err); }
+
+InputFile::~InputFile() {
+  if (own_fd_) ::close(fd_);
+}
+
+OpenResult InputFile::open(const char* name) {
+  if (std::strcmp(name, "-") == 0) {
+    fd_ = STDIN_FILENO;
+    return OpenResult::kOpened;
+  }
+  struct stat st;
+  if (::stat(name, &st) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? OpenResult::kNotFound : OpenResult::kCannotOpen;
+  }
+  if (S_ISDIR(st.st_mode)) return OpenResult::kCannotOpen;
+  int fd;
+  do {
+    fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return OpenResult::kCannotOpen;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return OpenResult::kCannotOpen;
+  }
+  fd_ = fd;
+  own_fd_ = true;
+  return OpenResult::kOpened;
+}
+
+int InputFile::read_head() {
+  // A pipe may hand over fewer bytes per read than asked for.
+  while (head_size_ < kHeadSize) {
+    const ssize_t r = ::read(fd_, head_ + head_size_, kHeadSize - head_size_);
+    if (r == 0) break;
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      error_ = errno;
+      return error_;
+    }
+    head_size_ += static_cast<size_t>(r);
+  }
+  return 0;
+}
+
+long InputFile::read(uint8_t* buf, size_t n) {
+  if (head_pos_ < head_size_) {
+    size_t k = head_size_ - head_pos_;
+    if (k > n) k = n;
+    std::memcpy(buf, head_ + head_pos_, k);
+    head_pos_ += k;
+    return static_cast<long>(k);
+  }
+  if (error_ != 0) return -1;
+  for (;;) {
+    const ssize_t r = ::read(fd_, buf, n);
+    if (r >= 0) return static_cast<long>(r);
+    if (errno != EINTR) {
+      error_ = errno;
+      return -1;
+    }
+  }
+}
+
+}  // namespace kin::batch

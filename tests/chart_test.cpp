@@ -1,0 +1,242 @@
+// kinprint-chart end to end: its printer file is what kinprint-ibm and
+// kinprint-lq print for the same report, its pictures what kinprint-preview
+// makes of that stream, and every error is one line with the printing
+// programs' text and exit code, leaving no output behind.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/e2e_support.h"
+
+namespace kin::e2e {
+namespace {
+
+using fakes::read_file;
+using fakes::RunOptions;
+using fakes::RunResult;
+using fakes::TempDir;
+
+const std::string kChart = KINPRINT_CHART;
+const std::string kPreview = KINPRINT_PREVIEW;
+const std::string kExamples = KINPRINT_EXAMPLES;
+
+RunResult chart(std::vector<std::string> args, const std::string& input = "") {
+  RunOptions o;
+  o.args = std::move(args);
+  o.input = input;
+  return fakes::run_built_program(kChart, o);
+}
+
+// What a printing program sends to the printer for the report at `path`.
+std::string printed_by(const std::string& program, const std::string& path, const TempDir& dir) {
+  RunOptions o;
+  o.input = path + "\n";
+  o.env = {{"KINPRINT_PRINTER", dir.file("printer.prn")}};
+  const RunResult r = fakes::run_built_program(program, o);
+  EXPECT_EQ(r.exit_code, 0) << program << " on " << path << ": " << r.out;
+  return dir.read("printer.prn");
+}
+
+// A random family as a report: up to `records` records, generations 0 to 7
+// (the reader leaves generation 7 out), spouses before and after a
+// person's children, names and dates that the fields cut, code page 437
+// letters, CR LF or LF line ends, and lines that are no person's.
+std::string random_report(std::mt19937& rng, int records) {
+  auto chance = [&](int percent) { return static_cast<int>(rng() % 100) < percent; };
+  const bool dos = chance(50);
+  const std::string eol = dos ? "\r\n" : "\n";
+  const char* surnames[] = {"MILLER", "HOLT", "WEBB", "DYER", "O'NEILL", "VAN DER BERG",
+                            "M\x81LLER", "ST\x82PHANE", "AVERYLONGSURNAMEINDEED"};
+  const char* givens[] = {"Anna", "Jacob Peter", "Ida", "Rosa Maria Elisabeth Charlotte Wilhelmina", "Jos\x82"};
+  std::string out = "        HEARTH LINE  Descendants of somebody" + eol + "        ======" + eol + eol;
+  int number = 1;
+  auto person = [&](std::string marker, int g) {
+    std::string line = " ";
+    for (int i = 0; i < g; ++i) line += "|  ";
+    line += marker + surnames[rng() % 9] + ", " + givens[rng() % 5] + " (#" + std::to_string(number++) + ")";
+    if (chance(80)) line += " b. " + std::to_string(1700 + rng() % 300);
+    if (chance(50)) line += "; d. abt " + std::to_string(1750 + rng() % 270) + " in a place far away";
+    if (chance(90)) line += ".";
+    out += line + eol;
+  };
+  // A walk that goes deeper, stays or climbs back at random.
+  int g = 0;
+  person("", 0);
+  for (int n = 1; n < records; ++n) {
+    if (chance(5)) out += "   page " + std::to_string(n) + eol;
+    if (chance(20)) {
+      person("sp-", g);
+      continue;
+    }
+    if (chance(45) && g < 7) {
+      ++g;
+    } else if (g > 1 && chance(40)) {
+      g -= 1 + static_cast<int>(rng() % static_cast<unsigned>(g - 1));
+    }
+    if (g == 0) g = 1;
+    person(std::to_string(g) + "-", g);
+  }
+  return out;
+}
+
+struct Printer {
+  const char* option;
+  const std::string* program;
+};
+const Printer kPrinters[] = {{"--ibm", &kIbm}, {"--lq", &kLq}};
+
+TEST(ChartPrinterFile, IsWhatThePrintingProgramsSendForEveryExample) {
+  TempDir dir;
+  for (const char* example : {"small.txt", "large.txt", "widest.txt"}) {
+    const std::string report = kExamples + "/" + example;
+    for (const Printer& p : kPrinters) {
+      SCOPED_TRACE(std::string(example) + " " + p.option);
+      const RunResult r = chart({p.option, report, dir.file("chart.prn")});
+      ASSERT_EQ(r.exit_code, 0) << r.err;
+      const std::string expected = printed_by(*p.program, report, dir);
+      ASSERT_FALSE(expected.empty());
+      EXPECT_TRUE(dir.read("chart.prn") == expected);
+    }
+  }
+}
+
+TEST(ChartPrinterFile, IsWhatThePrintingProgramsSendForGeneratedReports) {
+  TempDir dir;
+  std::mt19937 rng(1866);
+  for (int i = 0; i < 12; ++i) {
+    const int records = i < 2 ? 1 + i : 2 + static_cast<int>(rng() % 298);
+    dir.write("family.txt", random_report(rng, records));
+    for (const Printer& p : kPrinters) {
+      SCOPED_TRACE("family " + std::to_string(i) + " " + p.option);
+      const RunResult r = chart({p.option, dir.file("family.txt"), dir.file("chart.prn")});
+      ASSERT_EQ(r.exit_code, 0) << r.err << "\n" << dir.read("family.txt");
+      EXPECT_TRUE(dir.read("chart.prn") == printed_by(*p.program, dir.file("family.txt"), dir))
+          << dir.read("family.txt");
+    }
+  }
+}
+
+TEST(ChartPrinterFile, TheDefaultPrinterIsLqAndStandardOutputTakesIt) {
+  TempDir dir;
+  const std::string report = kExamples + "/small.txt";
+  const RunResult r = chart({report, "-"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(r.out == printed_by(kLq, report, dir));
+  EXPECT_EQ(r.err, "kinprint-chart: lq, 7 units, 22.00 inches of paper, finished, wrote standard output\n");
+  // The report may come on standard input too.
+  const RunResult piped = chart({"--ibm", "-", dir.file("chart.prn")}, read_file(report));
+  ASSERT_EQ(piped.exit_code, 0) << piped.err;
+  EXPECT_TRUE(dir.read("chart.prn") == printed_by(kIbm, report, dir));
+}
+
+// The pictures: kinprint-preview's of the same stream, byte for byte, and
+// the same summary line.
+TEST(ChartPicture, IsWhatThePreviewMakesOfTheStream) {
+  TempDir dir;
+  const std::string report = kExamples + "/large.txt";
+  for (const Printer& p : kPrinters) {
+    dir.write("stream.prn", printed_by(*p.program, report, dir));
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{}, {"--dpi", "72", "--crisp"}, {"--as-printed"}}) {
+      for (const char* format : {"png", "pdf"}) {
+        const std::string name = std::string("picture.") + format;
+        SCOPED_TRACE(std::string(p.option) + " " + name + " " + (options.empty() ? "" : options[0]));
+        std::vector<std::string> args = options;
+        args.insert(args.end(), {dir.file("stream.prn"), dir.file("preview-" + name)});
+        RunOptions po;
+        po.args = args;
+        const RunResult preview = fakes::run_built_program(kPreview, po);
+        ASSERT_EQ(preview.exit_code, 0) << preview.err;
+        args = options;
+        args.insert(args.end(), {p.option, report, dir.file(name)});
+        const RunResult r = chart(args);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_TRUE(dir.read(name) == dir.read("preview-" + name));
+        const std::string tail = preview.err.substr(preview.err.find(':'));
+        EXPECT_EQ(r.err.substr(0, r.err.find(", wrote")),
+                  "kinprint-chart" + tail.substr(0, tail.find(", wrote")));
+      }
+    }
+  }
+}
+
+// Every way a run fails: its one line on standard error, its exit code,
+// and nothing written where OUTPUT was to go.
+TEST(ChartErrors, OneLineTheExitCodeAndNoOutput) {
+  TempDir dir;
+  dir.write("empty.txt", "        HEARTH LINE  Descendants of nobody\n        =====\n\n");
+  dir.write("crowd.txt", people(301));
+  mkdir(dir.file("folder").c_str(), 0755);
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string err;  // the whole of standard error, or its start before "..."
+  };
+  const Case cases[] = {
+      {{dir.file("empty.txt"), dir.file("out.png")}, 1,
+       "kinprint-chart: Sorry, I found no person in " + dir.file("empty.txt") + "\n"},
+      {{"--ibm", dir.file("crowd.txt"), dir.file("out.prn")}, 101,
+       "kinprint-chart: Sorry, I can't handle more than 300 people; "
+       "Sorry, I can't continue. Internal error 1\n"},
+      {{"/proc/self/mem", dir.file("out.pdf")}, 3,
+       "kinprint-chart: Sorry, I can't read /proc/self/mem: Input/output error\n"},
+      {{dir.file("missing.txt"), dir.file("out.png")}, 2,
+       "kinprint-chart: I can't find " + dir.file("missing.txt") + "\n"},
+      {{dir.file("folder"), dir.file("out.png")}, 2,
+       "kinprint-chart: I can't open " + dir.file("folder") + "\n"},
+      {{kExamples + "/small.txt", dir.file("no/such/folder/out.png")}, 2,
+       "kinprint-chart: cannot write " + dir.file("no/such/folder/out.png") +
+           ": No such file or directory\n"},
+      {{"--format", "prn", kExamples + "/small.txt", "/dev/full"}, 2,
+       "kinprint-chart: cannot write /dev/full: No space left on device\n"},
+      {{"--format", "png", kExamples + "/small.txt", "/dev/full"}, 2,
+       "kinprint-chart: cannot write /dev/full: No space left on device\n"},
+      // Wrong usage.
+      {{}, 1, "kinprint-chart: no INPUT given\n..."},
+      {{kExamples + "/small.txt"}, 1, "kinprint-chart: no OUTPUT given (or --text for the chart as text)\n..."},
+      {{kExamples + "/small.txt", dir.file("out.jpg")}, 1, "kinprint-chart: cannot tell the format of '..."},
+      {{kExamples + "/small.txt", "I1", dir.file("out.png")}, 1,
+       "kinprint-chart: " + kExamples + "/small.txt is a descendant report: a PERSON is only for a GEDCOM file\n..."},
+      {{"--format", "jpg", kExamples + "/small.txt", dir.file("out")}, 1,
+       "kinprint-chart: --format is prn, pdf, svg or png, not 'jpg'\n..."},
+      {{"--dpi", "5", kExamples + "/small.txt", dir.file("out.png")}, 1,
+       "kinprint-chart: --dpi is a number from 10 to 1200, not '5'\n..."},
+      {{"--generations=8", kExamples + "/small.txt", dir.file("out.png")}, 1,
+       "kinprint-chart: --generations is a number from 1 to 7, not '8'\n..."},
+      {{"--tilez", kExamples + "/small.txt", dir.file("out.png")}, 1, "kinprint-chart: unknown option '--tilez'\n..."},
+      {{kExamples + "/small.txt", kExamples + "/small.txt"}, 1, "kinprint-chart: cannot tell the format of '..."},
+      {{"--format", "prn", dir.file("empty.txt"), dir.file("empty.txt")}, 1,
+       "kinprint-chart: OUTPUT " + dir.file("empty.txt") + " is INPUT itself\n..."},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    const RunResult r = chart(c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    if (ends_with(c.err, "...")) {
+      EXPECT_EQ(r.err.substr(0, c.err.size() - 3), c.err.substr(0, c.err.size() - 3));
+    } else {
+      EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_TRUE(r.out.empty());
+    for (const char* name : {"out.png", "out.prn", "out.pdf", "out.jpg", "out"}) EXPECT_FALSE(dir.exists(name)) << name;
+  }
+  EXPECT_EQ(dir.read("empty.txt"), "        HEARTH LINE  Descendants of nobody\n        =====\n\n");
+}
+
+TEST(ChartErrors, AFailedRunLeavesTheFileAtOutputAsItWas) {
+  TempDir dir;
+  dir.write("crowd.txt", people(301));
+  dir.write("chart.pdf", "the chart of last year");
+  const RunResult r = chart({dir.file("crowd.txt"), dir.file("chart.pdf")});
+  EXPECT_EQ(r.exit_code, 101);
+  EXPECT_EQ(dir.read("chart.pdf"), "the chart of last year");
+}
+
+}  // namespace
+}  // namespace kin::e2e
