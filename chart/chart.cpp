@@ -110,7 +110,7 @@ void summary(const preview::StreamStats& s, const std::string& written) {
     std::snprintf(units, sizeof units, "%.2f units", static_cast<double>(rows) / g.unit_rows);
   }
   std::fprintf(stderr, "%s: %s, %s, %.2f inches of paper, %s, wrote %s\n", PROGRAM,
-               preview::family_name(s.family), units,
+               preview::stream_kind(s.family), units,
                static_cast<double>(s.paper_rows()) / g.rows_per_inch, preview::ending_name(s.ending),
                written.c_str());
 }

@@ -126,7 +126,7 @@ TEST(ChartPrinterFile, TheDefaultPrinterIsLqAndStandardOutputTakesIt) {
   const RunResult r = chart({report, "-"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(r.out == printed_by(kLq, report, dir));
-  EXPECT_EQ(r.err, "kinprint-chart: lq, 7 units, 22.00 inches of paper, finished, wrote standard output\n");
+  EXPECT_EQ(r.err, "kinprint-chart: a 24-pin stream, 7 units, 22.00 inches of paper, finished, wrote standard output\n");
   // The report may come on standard input too.
   const RunResult piped = chart({"--ibm", "-", dir.file("chart.prn")}, read_file(report));
   ASSERT_EQ(piped.exit_code, 0) << piped.err;
