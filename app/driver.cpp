@@ -67,7 +67,11 @@ ByteSource& open_report(const Platform& p, const char** reply) {
 
 void print_report(Run& run, ByteSource& report, const char* name, const Build& build) {
   Console& con = *run.platform.console;
-  read_report(report, run.people);
+  // A report that cannot be read to its end is not printed in part.
+  if (int err = read_report(report, run.people); err != 0) {
+    say(con, "Sorry, I can't read %s: %s\n", name, run.platform.process->reason(err));
+    end_program(EXIT_UNREADABLE_REPORT);
+  }
   if (run.people.last_person < 0) {
     say(con, "Sorry, I found no person in %s\n", name);
     end_program(EXIT_NO_PERSON);

@@ -111,6 +111,23 @@ TEST(DriverTest, TooManyPeopleEndsWithBothLinesAndNoPrinter) {
   EXPECT_FALSE(fake.printer.opened);
 }
 
+// A read error anywhere in the report, even after its last person line, is
+// not a shorter chart: nothing is printed, the printer is never opened.
+TEST(DriverTest, ReadErrorMidReportPrintsNothingAndEndsWithCodeThree) {
+  for (long fail_at : {0L, 100L, static_cast<long>(kFamily.size())}) {
+    for (bool rewindable : {true, false}) {
+      SCOPED_TRACE("fail at " + std::to_string(fail_at) + (rewindable ? " file" : " pipe"));
+      FakePlatform fake;
+      fake.files.files["family.txt"] = {kFamily, false, false, fail_at, rewindable};
+      fake.console.input = "family.txt\n";
+      EXPECT_EQ(exit_code_of([&] { run_program(ibm8::BUILD, fake.platform()); }), 3);
+      EXPECT_EQ(fake.console.output,
+                kBannerIbm + kPrompt + "Sorry, I can't read family.txt: Input/output error\n");
+      EXPECT_FALSE(fake.printer.opened);
+    }
+  }
+}
+
 struct BuildCase {
   const char* name;
   const Build* build;

@@ -60,7 +60,7 @@ const std::string& report_bytes(const char* name) {
 
 void read_into(const std::string& bytes, PersonTable& t) {
   SpanSource src(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  read_report(src, t);
+  if (read_report(src, t) != 0) std::abort();  // memory never fails
 }
 
 void lay_out(const PersonTable& t, SlotTable& s) {

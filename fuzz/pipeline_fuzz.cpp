@@ -161,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_run.platform = g_platform.install();
   SpanSource source(data, size);
   try {
-    read_report(source, g_run.people);
+    FUZZ_CHECK(read_report(source, g_run.people) == 0);  // memory never fails
   } catch (const ProgramEnded& e) {
     FUZZ_CHECK(e.code == 101);  // more than 300 people
     return 0;

@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_platform.install();
   kin::SpanSource source(data, size);
   try {
-    kin::read_report(source, g_table);
+    FUZZ_CHECK(kin::read_report(source, g_table) == 0);  // memory never fails
   } catch (const kin::fuzz::ProgramEnded& e) {
     // Only the 301st person line stops the reader.
     FUZZ_CHECK(e.code == 101);

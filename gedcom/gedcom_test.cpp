@@ -46,7 +46,7 @@ std::ostream& operator<<(std::ostream& os, const Back& b) {
 std::vector<Back> read_back(const std::string& report) {
   static PersonTable table;
   StringSource in(report);
-  read_report(in, table);
+  EXPECT_EQ(read_report(in, table), 0);
   std::vector<Back> out;
   for (int i = 0; i <= table.last_person; ++i) {
     const Person& p = table.person[i];

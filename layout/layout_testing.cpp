@@ -101,7 +101,7 @@ std::unique_ptr<Layout> lay_out(const std::string& report, bool connectors) {
   auto l = std::make_unique<Layout>();
   FakePlatform fake;
   MemorySource in(report);
-  read_report(in, l->people);
+  if (read_report(in, l->people) != 0) return nullptr;
   clear_slot_table(l->slots);
   assign_slots(l->people, l->slots);
   if (connectors) {

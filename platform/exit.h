@@ -17,6 +17,7 @@ namespace kin {
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_NO_PERSON = 1;
 constexpr int EXIT_PRINTER = 2;
+constexpr int EXIT_UNREADABLE_REPORT = 3;
 
 // Something that must be finished on every way out.
 class ExitHook {

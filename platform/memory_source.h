@@ -23,6 +23,10 @@ class SpanSource : public ByteSource {
     pos_ += n;
     return static_cast<long>(n);
   }
+  bool rewind() override {
+    pos_ = 0;
+    return true;
+  }
 
  private:
   const uint8_t* data_;

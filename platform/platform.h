@@ -24,8 +24,12 @@ class ByteSource {
  public:
   virtual ~ByteSource() = default;
   // Reads up to n bytes into buf. Returns the number read (at least 1),
-  // 0 at the end of the stream, or -1 when the read failed.
+  // 0 at the end of the stream, or minus the errno value when the read
+  // failed (-EIO).
   virtual long read(uint8_t* buf, size_t n) = 0;
+  // Starts the stream again at its first byte. False when it cannot (a
+  // pipe, a FIFO, a terminal); the stream is then where it was.
+  virtual bool rewind() { return false; }
 };
 
 class Console {

@@ -1,8 +1,10 @@
 #include "report/read_report.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/exit.h"
+#include "report/unicode_fold.h"
 
 namespace kin {
 
@@ -31,6 +33,156 @@ struct Line {
   int16_t length = 0;  // bytes in c, the line feed included when there is one
 };
 
+constexpr uint32_t BYTE_ORDER_MARK = 0xFEFF;
+
+// The first bytes of a report that cannot be read twice (a pipe, a FIFO):
+// they decide whether it is UTF-8, and are then read from here.
+constexpr size_t SAMPLE_SIZE = 1 << 16;
+uint8_t g_sample[SAMPLE_SIZE];
+
+// Decides whether a report is UTF-8: valid UTF-8 up to its end (or its DOS
+// end-of-file mark) with at least one multi-byte character.
+class EncodingScan {
+ public:
+  // Feeds bytes until the answer is known. False once it is.
+  bool feed(const uint8_t* b, size_t n) {
+    for (size_t i = 0; i < n && !done_; ++i) {
+      if (b[i] == DOS_END_OF_FILE && !decoder_.in_sequence()) {
+        done_ = true;
+        break;
+      }
+      switch (decoder_.feed(b[i])) {
+        case Utf8Decoder::kInvalid:
+          valid_ = false;
+          done_ = true;
+          break;
+        case Utf8Decoder::kChar:
+          if (decoder_.code_point() >= 0x80) multi_byte_ = true;
+          break;
+        case Utf8Decoder::kMore:
+          break;
+      }
+    }
+    return !done_;
+  }
+  // At the end of the report: a sequence cut short is not valid.
+  void end() {
+    if (!done_ && decoder_.in_sequence()) valid_ = false;
+    done_ = true;
+  }
+  bool utf8() const { return valid_ && multi_byte_; }
+
+ private:
+  Utf8Decoder decoder_;
+  bool valid_ = true;
+  bool multi_byte_ = false;
+  bool done_ = false;
+};
+
+// The report's bytes as the reader's rules see them: a code page 437 report
+// as it is, a UTF-8 one with each character folded into one byte (its byte
+// order mark dropped).
+class ReportBytes : public ByteSource {
+ public:
+  explicit ReportBytes(ByteSource& in) : in_(in) {}
+
+  // Finds the report's encoding, reading it through once when it can be
+  // read again, else its first SAMPLE_SIZE bytes. Returns 0 or the errno of
+  // a failed read.
+  int prepare() {
+    EncodingScan scan;
+    if (in_.rewind()) {
+      long got;
+      while ((got = in_.read(raw_, sizeof raw_)) > 0) {
+        if (!scan.feed(raw_, static_cast<size_t>(got))) break;
+      }
+      if (got < 0) return static_cast<int>(-got);
+      if (got == 0) scan.end();
+      if (!in_.rewind()) return EIO;  // it could a moment ago
+    } else {
+      while (sample_size_ < SAMPLE_SIZE) {
+        long got = in_.read(g_sample + sample_size_, SAMPLE_SIZE - sample_size_);
+        if (got < 0) return static_cast<int>(-got);
+        if (got == 0) {
+          scan.feed(g_sample, sample_size_);
+          scan.end();
+          break;
+        }
+        sample_size_ += static_cast<size_t>(got);
+      }
+      // A sample that fills the buffer decides for the rest.
+      if (sample_size_ == SAMPLE_SIZE) scan.feed(g_sample, sample_size_);
+    }
+    utf8_ = scan.utf8();
+    return 0;
+  }
+
+  long read(uint8_t* buf, size_t n) override {
+    if (!utf8_) return raw_read(buf, n);
+    size_t out = 0;
+    while (out == 0) {
+      if (raw_pos_ == raw_fill_) {
+        long got = raw_read(raw_, n < sizeof raw_ ? n : sizeof raw_);
+        if (got < 0) return got;
+        if (got == 0) {
+          // A sequence cut short by the end of the report.
+          if (decoder_.in_sequence()) {
+            decoder_.reset();
+            buf[0] = '?';
+            return 1;
+          }
+          return 0;
+        }
+        raw_fill_ = static_cast<size_t>(got);
+        raw_pos_ = 0;
+      }
+      // Each raw byte gives at most one byte out, so the n fit.
+      while (raw_pos_ < raw_fill_ && out < n) {
+        const uint8_t b = raw_[raw_pos_++];
+        Utf8Decoder::Result r = decoder_.feed(b);
+        if (r == Utf8Decoder::kMore) continue;
+        if (r == Utf8Decoder::kInvalid) {
+          // Only where the report changed after its scan, or past the sample
+          // of one that cannot be read twice.
+          buf[out++] = '?';
+          if (b < 0x80 || (b >= 0xC2 && b <= 0xF4)) --raw_pos_;  // it starts something new
+          continue;
+        }
+        const uint32_t cp = decoder_.code_point();
+        const bool first = at_start_;
+        at_start_ = false;
+        if (first && cp == BYTE_ORDER_MARK) continue;
+        const int folded = fold_to_cp437(cp);
+        if (folded >= 0) buf[out++] = static_cast<uint8_t>(folded);
+      }
+    }
+    return static_cast<long>(out);
+  }
+
+ private:
+  // The report's own bytes: the sample first, then the source.
+  long raw_read(uint8_t* buf, size_t n) {
+    if (sample_pos_ < sample_size_) {
+      size_t k = sample_size_ - sample_pos_;
+      if (k > n) k = n;
+      std::memcpy(buf, g_sample + sample_pos_, k);
+      sample_pos_ += k;
+      return static_cast<long>(k);
+    }
+    return in_.read(buf, n);
+  }
+
+  ByteSource& in_;
+  bool utf8_ = false;
+  bool at_start_ = true;
+  Utf8Decoder decoder_;
+  uint8_t raw_[512];
+  size_t raw_pos_ = 0;
+  size_t raw_fill_ = 0;
+  size_t sample_size_ = 0;
+  size_t sample_pos_ = 0;
+};
+
 // Cuts the report into lines with the DOS text conventions applied: a CR
 // directly before an LF is dropped (also when the LF only arrives with the
 // next buffer fill), byte 26 ends the file, and a NUL is an ordinary byte.
@@ -40,7 +192,8 @@ class LineReader {
 
   // Reads the next line into `line`. False at the end of the report, and
   // also for a line that a failed read cut short: its bytes are not known to
-  // be the whole line, so nothing of it is handed on.
+  // be the whole line, so nothing of it is handed on. error() then tells
+  // why.
   bool next(Line& line) {
     line.length = 0;
     while (line.length < LINE_PIECE) {
@@ -51,9 +204,12 @@ class LineReader {
       line.c[line.length++] = static_cast<uint8_t>(c);
       if (c == LINE_FEED) return true;
     }
-    if (failed_) return false;
+    if (error_ != 0) return false;
     return line.length > 0;
   }
+
+  // The errno of a failed read, 0 when the report was read to its end.
+  int error() const { return error_; }
 
  private:
   // The next byte without consuming it; -1 once the report has ended.
@@ -63,7 +219,7 @@ class LineReader {
       long got = in_.read(buf_, sizeof buf_);
       if (got <= 0) {
         ended_ = true;
-        failed_ = got < 0;
+        if (got < 0) error_ = static_cast<int>(-got);
         return -1;
       }
       fill_ = got;
@@ -81,7 +237,7 @@ class LineReader {
   long fill_ = 0;
   long pos_ = 0;
   bool ended_ = false;
-  bool failed_ = false;
+  int error_ = 0;
 };
 
 bool is_delimiter(uint8_t c) {
@@ -265,9 +421,11 @@ void store_person(ReaderState& s, PersonTable& table, Person& p) {
 
 }  // namespace
 
-void read_report(ByteSource& in, PersonTable& table) {
+int read_report(ByteSource& in, PersonTable& table) {
   clear_person_table(table);
-  LineReader reader(in);
+  ReportBytes bytes(in);
+  if (int err = bytes.prepare(); err != 0) return err;
+  LineReader reader(bytes);
   ReaderState state;
   Line line;
   while (reader.next(line)) {
@@ -275,6 +433,7 @@ void read_report(ByteSource& in, PersonTable& table) {
     Person p;
     if (parse_person(state, table, line, p)) store_person(state, table, p);
   }
+  return reader.error();
 }
 
 }  // namespace kin

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <ostream>
@@ -36,12 +37,14 @@ std::ostream& operator<<(std::ostream& os, const Rec& r) {
 }
 
 // Hands the report over at most `chunk` bytes per read, so that every byte
-// pair can straddle two buffer fills of the reader.
+// pair can straddle two buffer fills of the reader; as a file, or as a pipe
+// that cannot be read twice.
 class TrickleSource : public ByteSource {
  public:
-  TrickleSource(std::string bytes, long fail_at, size_t chunk)
-      : inner_(std::move(bytes), fail_at), chunk_(chunk) {}
+  TrickleSource(std::string bytes, long fail_at, size_t chunk, bool rewindable = true)
+      : inner_(std::move(bytes), fail_at, rewindable), chunk_(chunk) {}
   long read(uint8_t* buf, size_t n) override { return inner_.read(buf, std::min(n, chunk_)); }
+  bool rewind() override { return inner_.rewind(); }
 
  private:
   MemorySource inner_;
@@ -59,7 +62,8 @@ std::vector<Rec> records_of(const PersonTable& t) {
 
 // Reads `text` into a table that held an earlier report, so that a record
 // left over from it would show.
-std::vector<Rec> read(const std::string& text, long fail_at = -1, size_t chunk = 1 << 20) {
+std::vector<Rec> read(const std::string& text, long fail_at = -1, size_t chunk = 1 << 20,
+                      bool rewindable = true, int* error = nullptr) {
   auto table = std::make_unique<PersonTable>();
   for (Person& p : table->person) {
     p.generation = 5;
@@ -70,8 +74,10 @@ std::vector<Rec> read(const std::string& text, long fail_at = -1, size_t chunk =
     std::strcpy(p.events, "b. 1700.");
   }
   table->last_person = MAX_PEOPLE - 1;
-  TrickleSource in(text, fail_at, chunk);
-  read_report(in, *table);
+  TrickleSource in(text, fail_at, chunk, rewindable);
+  int err = read_report(in, *table);
+  if (error != nullptr) *error = err;
+  else EXPECT_EQ(err, 0);
   return records_of(*table);
 }
 
@@ -234,10 +240,6 @@ const std::vector<Case> EDGE_CASES = {
     {"over-long texts cut to the field",
      " ABCDEFGHIJKLMNOPQRST, " + std::string(45, 'g') + " (#1) " + std::string(50, 'e') + "\n",
      {{0, EMPTY, 0, "ABCDEFGHIJKLMN", std::string(39, 'g'), std::string(40, 'e')}}},
-
-    // A failed read ends the report; a line it cut short is not taken.
-    {"read error mid-line", " MILLER, Anna (#1)\n |  1-HOLT, Peter (#3)\n", {MILLER}, 30},
-    {"read error at a line end", " MILLER, Anna (#1)\n |  1-HOLT, Peter (#3)\n", {MILLER}, 19},
 };
 
 TEST(ReadReport, EdgeCases) {
@@ -247,6 +249,80 @@ TEST(ReadReport, EdgeCases) {
       EXPECT_EQ(read(c.text, c.fail_at, chunk), c.want);
     }
   }
+}
+
+// A report that fails to be read anywhere before its end, also just where
+// the end would be, is a read error (the caller prints nothing), never a
+// shorter report; as a file and as a pipe.
+TEST(ReadReport, ReadErrorMidReportIsAnErrorNotAShortReport) {
+  const std::string text = WORKED_EXAMPLE + "  sp-\xc3\xa9\n";  // UTF-8 as well
+  for (long fail_at : {0L, 19L, 30L, 100L, static_cast<long>(text.size())}) {
+    for (bool rewindable : {true, false}) {
+      for (size_t chunk : {size_t{1}, size_t{1} << 20}) {
+        SCOPED_TRACE("fail at " + std::to_string(fail_at) + (rewindable ? " file" : " pipe") +
+                     ", chunk " + std::to_string(chunk));
+        int err = 0;
+        read(text, fail_at, chunk, rewindable, &err);
+        EXPECT_EQ(err, EIO);
+      }
+    }
+  }
+  int err = -1;
+  EXPECT_EQ(read(WORKED_EXAMPLE, -1, 7, false, &err), WORKED_EXAMPLE_RECORDS);
+  EXPECT_EQ(err, 0);
+}
+
+// A report saved as UTF-8: each character one byte, where code page 437 has
+// it its byte there, else its base letter, else "?"; the same report in
+// code page 437 reads as before.
+struct EncodingCase {
+  const char* name;
+  std::string surname;  // as it stands in the report (a root's starts with a letter)
+  std::string want;     // as the table holds it
+};
+
+TEST(ReadReport, Utf8ReportIsFoldedIntoCodePage437) {
+  const EncodingCase cases[] = {
+      {"e acute and u diaeresis", "CAF\xc3\xa9 M\xc3\xbcller", "CAF\x82 M\x81ller"},
+      {"upper case of code page 437", "O\xc3\x84\xc3\x96\xc3\x9c\xc3\x87\xc3\x89", "O\x8e\x99\x9a\x80\x90"},
+      {"sharp s and n tilde", "Stra\xc3\x9f" "e Pe\xc3\xb1" "a", "Stra\xe1" "e Pe\xa4" "a"},
+      {"o double acute and s caron", "Erd\xc5\x91s \xc5\xa0imek", "Erdos Simek"},
+      {"letters without decomposition", "\xc5\x81\xc3\xb8" "d\xc5\x93", "Lodo"},
+      {"Vietnamese marks", "Nguy\xe1\xbb\x85n", "Nguyen"},
+      {"decomposed letter keeps its base", "Jose\xcc\x81", "Jose"},
+      {"no letter to fold to", "Li \xe6\x9d\x8e \xf0\x9f\x98\x80 \xd0\x96", "Li ? ? ?"},
+      {"two-byte letter counts once in the field", std::string(13, 'A') + "\xc3\xa9X", std::string(13, 'A') + "\x82"},
+  };
+  for (const EncodingCase& c : cases) {
+    for (bool rewindable : {true, false}) {
+      for (size_t chunk : {size_t{1}, size_t{1} << 20}) {
+        SCOPED_TRACE(std::string(c.name) + (rewindable ? " file" : " pipe") + ", chunk " +
+                     std::to_string(chunk));
+        std::vector<Rec> got = read(" " + c.surname + ", Anna (#1)\n", -1, chunk, rewindable);
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].surname, c.want);
+      }
+    }
+  }
+}
+
+TEST(ReadReport, ByteOrderMarkIsDroppedAndOnlyUtf8IsDecoded) {
+  // The mark at the start makes the report UTF-8 even without another
+  // multi-byte character; the root line right after it is still the root.
+  EXPECT_EQ(read("\xef\xbb\xbf MILLER, Anna (#1)\n"), (std::vector<Rec>{{0, EMPTY, 0, "MILLER", "Anna ", ""}}));
+  // One byte that cannot be UTF-8 anywhere makes the whole report code page
+  // 437, also when it comes long after the first UTF-8-like pair; a
+  // sequence cut by the end of the report too.
+  const std::string far = std::string(70000, '\n');
+  for (const std::string& tail : {std::string("\xe9\n"), std::string("\xc3")}) {
+    std::vector<Rec> got = read(" CAF\xc3\xa9, Anna (#1)\n" + far + tail);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].surname, "CAF\xc3\xa9");
+  }
+  // Plain ASCII and a code page 437 report read byte for byte.
+  EXPECT_EQ(read(" CAF\x82 M\x81, A (#1)\n")[0].surname, "CAF\x82 M\x81");
+  // A DOS end-of-file mark ends the scan too: what follows it is not read.
+  EXPECT_EQ(read(" CAF\xc3\xa9, A (#1)\n\x1a\xff")[0].surname, "CAF\x82");
 }
 
 std::string person_lines(int n) {
@@ -260,7 +336,7 @@ TEST(ReadReportCapacity, ThreeHundredPeopleFillTheTable) {
   // Lines that are skipped or dropped never count, also once the table is full.
   MemorySource in(person_lines(MAX_PEOPLE) + "        ====\n |  7-DEEP, One (#9)\n");
   auto table = std::make_unique<PersonTable>();
-  EXPECT_EQ(fakes::exit_code_of([&] { read_report(in, *table); }), -1);
+  EXPECT_EQ(fakes::exit_code_of([&] { EXPECT_EQ(read_report(in, *table), 0); }), -1);
   EXPECT_EQ(table->last_person, 299);
   EXPECT_STREQ(table->person[299].surname, "P299");
   EXPECT_EQ(fake.console.output, "");
@@ -270,7 +346,7 @@ TEST(ReadReportCapacity, TheThreeHundredFirstPersonEndsTheProgram) {
   fakes::FakePlatform fake;
   MemorySource in(person_lines(MAX_PEOPLE + 1));
   auto table = std::make_unique<PersonTable>();
-  EXPECT_EQ(fakes::exit_code_of([&] { read_report(in, *table); }), 101);
+  EXPECT_EQ(fakes::exit_code_of([&] { (void)read_report(in, *table); }), 101);
   EXPECT_EQ(fake.console.output,
             "Sorry, I can't handle more than 300 people\n"
             "Sorry, I can't continue. Internal error 1\n");

@@ -7,7 +7,7 @@
 namespace kin::fakes {
 
 long MemorySource::read(uint8_t* buf, size_t n) {
-  if (fail_at_ >= 0 && pos_ >= static_cast<size_t>(fail_at_)) return -1;
+  if (fail_at_ >= 0 && pos_ >= static_cast<size_t>(fail_at_)) return -EIO;
   size_t left = bytes_.size() - pos_;
   if (fail_at_ >= 0) left = std::min(left, static_cast<size_t>(fail_at_) - pos_);
   size_t k = std::min(left, n);
@@ -41,7 +41,7 @@ OpenResult FakeFiles::open_report(const char* name, ByteSource** out) {
   auto it = files.find(name);
   if (it == files.end()) return OpenResult::kNotFound;
   if (it->second.directory || it->second.unreadable) return OpenResult::kCannotOpen;
-  opened.emplace_back(it->second.bytes);
+  opened.emplace_back(it->second.bytes, it->second.fail_at, it->second.rewindable);
   *out = &opened.back();
   return OpenResult::kOpened;
 }

@@ -17,17 +17,24 @@ struct ProgramExit {
   int code;
 };
 
-// A report in memory.
+// A report in memory, as a file (it can start again) or as a pipe (it
+// cannot); a read that reaches fail_at fails with EIO, every time.
 class MemorySource : public ByteSource {
  public:
-  explicit MemorySource(std::string bytes, long fail_at = -1)
-      : bytes_(std::move(bytes)), fail_at_(fail_at) {}
+  explicit MemorySource(std::string bytes, long fail_at = -1, bool rewindable = true)
+      : bytes_(std::move(bytes)), fail_at_(fail_at), rewindable_(rewindable) {}
   long read(uint8_t* buf, size_t n) override;
+  bool rewind() override {
+    if (!rewindable_) return false;
+    pos_ = 0;
+    return true;
+  }
 
  private:
   std::string bytes_;
   size_t pos_ = 0;
   long fail_at_;  // offset at which read fails, -1 for never
+  bool rewindable_;
 };
 
 class FakeConsole : public Console {
@@ -57,6 +64,8 @@ class FakeFiles : public Files {
     std::string bytes;
     bool directory = false;
     bool unreadable = false;
+    long fail_at = -1;       // offset at which reading fails with EIO
+    bool rewindable = true;  // false: read like a pipe
   };
   std::map<std::string, Entry> files;
   std::vector<MemorySource> opened;  // reserved so pointers stay valid

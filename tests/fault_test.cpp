@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -164,6 +165,68 @@ INSTANTIATE_TEST_SUITE_P(
         BadReport{"DeepLinesWithoutARoot", &kIbm, [] { return deep_lines(1, 9); },
                   kPrinting + closed_countdown(1), 0, kFrameBytes + kIbmUnit}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A disk that fails in the middle of a 300-person report: no part of the
+// chart is printed as if it were the whole.
+TEST(ReadError, MidReportPrintsNothingAndEndsWithCodeThree) {
+  std::string report = " ROOT, Anna (#1) b. 1801.\n";
+  for (int i = 1; i < 300; ++i) report += " |  1-CHILD, Ann (#" + std::to_string(i + 1) + ") b. 1830.\n";
+  ASSERT_GT(report.size(), 5000u);
+  for (const std::string* program : {&kIbm, &kLq}) {
+    TempDir dir;
+    dir.write("report.txt", report);
+    RunOptions options;
+    options.input = "report.txt\n";
+    options.cwd = dir.path();
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    options.env = {{"KINPRINT_PRINTER", ""},
+                   {"LD_PRELOAD", KINPRINT_EIO_SHIM},
+                   {"KINPRINT_TEST_EIO_AFTER", "5000"},
+                   // The sanitizers' runtime then is not the first library.
+                   {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0"}};
+    RunResult r = fakes::run_built_program(*program, options);
+    EXPECT_EQ(r.exit_code, 3) << r.out;
+    EXPECT_TRUE(ends_with(r.out, kPrompt + "Sorry, I can't read report.txt: Input/output error\n")) << r.out;
+    EXPECT_FALSE(dir.exists("kinprint.prn")) << "the printer is never opened";
+    EXPECT_EQ(dir.read("report.txt"), report);
+  }
+}
+
+// A report saved as UTF-8 (with or without a byte-order mark) prints the
+// chart of the same report in code page 437: accented letters as letters,
+// not as two blanks each.
+TEST(Utf8Report, PrintsTheChartOfItsCodePage437Twin) {
+  const std::string cp437 =
+      "        HEARTH LINE  Descendants of Ren\x82 M\x81LLER\n\n"
+      " M\x9aLLER, Ren\x82 (#1) b. 1801 in K\x94ln.\n"
+      " sp-ERDOS, Zo\x89 (#2) b. 1798.\n"
+      " |  1-MULLER, J\xa2zsef (#3) b. 1825.\n";
+  const std::string utf8 =
+      "        HEARTH LINE  Descendants of Ren\xc3\xa9 M\xc3\x9cLLER\n\n"
+      " M\xc3\x9cLLER, Ren\xc3\xa9 (#1) b. 1801 in K\xc3\xb6ln.\n"
+      " sp-ERD\xc5\x90S, Zo\xc3\xab (#2) b. 1798.\n"
+      " |  1-M\xc5\xb0LLER, J\xc3\xb3zsef (#3) b. 1825.\n";
+  for (const std::string* program : {&kIbm, &kLq}) {
+    TempDir dir;
+    dir.write("cp437.txt", cp437);
+    dir.write("utf8.txt", utf8);
+    dir.write("bom.txt", "\xef\xbb\xbf" + utf8);
+    std::string charts[3];
+    const char* names[3] = {"cp437.txt", "utf8.txt", "bom.txt"};
+    for (int i = 0; i < 3; ++i) {
+      RunOptions options;
+      options.input = std::string(names[i]) + "\n";
+      options.cwd = dir.path();
+      options.env = {{"KINPRINT_PRINTER", dir.file("chart.prn")}};
+      RunResult r = fakes::run_built_program(*program, options);
+      EXPECT_EQ(r.exit_code, 0) << names[i] << ": " << r.out;
+      charts[i] = dir.read("chart.prn");
+    }
+    ASSERT_GT(charts[0].size(), kFrameBytes);
+    EXPECT_TRUE(charts[1] == charts[0]) << "UTF-8 report";
+    EXPECT_TRUE(charts[2] == charts[0]) << "UTF-8 report with a byte-order mark";
+  }
+}
 
 // A FIFO named as the report is read like a file once its writer comes.
 struct FifoCase {

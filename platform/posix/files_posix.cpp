@@ -18,9 +18,10 @@ class FdSource : public ByteSource {
     for (;;) {
       ssize_t r = ::read(fd, buf, n);
       if (r >= 0) return static_cast<long>(r);
-      if (errno != EINTR) return -1;
+      if (errno != EINTR) return errno > 0 ? -errno : -EIO;
     }
   }
+  bool rewind() override { return ::lseek(fd, 0, SEEK_SET) == 0; }
 };
 
 // Reports stay open until the program ends.
