@@ -250,6 +250,10 @@ std::vector<DateToken> date_tokens(std::string_view text) {
 
 // The date at shortening level 0 (as written) to 5 (its first year alone).
 std::string date_at(const std::vector<DateToken>& tokens, int level) {
+  // A phrase without a year has nothing to keep at level 5.
+  if (level >= 5 && std::none_of(tokens.begin(), tokens.end(),
+                                 [](const DateToken& t) { return t.kind == Token::year; }))
+    level = 4;
   std::vector<std::string> words;
   bool range = false;
   for (const DateToken& t : tokens) {
@@ -317,34 +321,33 @@ int year_of(std::string_view raw) {
 // The events text: "b. DATE; d. DATE." shortened until it fits the reader's
 // 40 characters, months first, then days, then qualifiers; both years stay.
 std::string events_text(const std::string& birth, const std::string& death) {
-  auto tokens_of = [](const std::string& d) { return date_tokens(field_text(d, true)); };
-  std::vector<DateToken> bt = tokens_of(birth), dt = tokens_of(death);
-  int bl = 0, dl = 0;
-  auto compose = [&](int b, int dd) {
+  std::vector<DateToken> bt = date_tokens(birth), dt = date_tokens(death);
+  auto compose = [&](int b, int d) {
     std::string out;
-    if (!bt.empty()) out += "b. " + date_at(bt, b);
-    if (!dt.empty()) out += (out.empty() ? "d. " : "; d. ") + date_at(dt, dd);
+    if (!bt.empty()) out += "b. " + field_text(date_at(bt, b), true);
+    if (!dt.empty()) out += (out.empty() ? "d. " : "; d. ") + field_text(date_at(dt, d), true);
     if (!out.empty()) out += '.';
     return out;
   };
-  std::string text = compose(bl, dl);
-  while (text.size() > EVENTS_CHARS && (bl < 5 || dl < 5)) {
-    // Shorten the longer date, or the one that can still be shortened.
-    size_t bs = bt.empty() ? 0 : date_at(bt, bl).size(), ds = dt.empty() ? 0 : date_at(dt, dl).size();
-    if ((bs >= ds && bl < 5) || dl >= 5) ++bl;
-    else ++dl;
-    text = compose(bl, dl);
+  // Both dates lose the same things, level by level; within a level the
+  // longer date first.
+  std::string text = compose(0, 0);
+  for (int level = 1; level <= 5 && text.size() > EVENTS_CHARS; ++level) {
+    bool birth_longer = date_at(bt, level - 1).size() >= date_at(dt, level - 1).size();
+    text = birth_longer ? compose(level, level - 1) : compose(level - 1, level);
+    if (text.size() > EVENTS_CHARS) text = compose(level, level);
   }
   if (text.size() > EVENTS_CHARS) {
     // Phrases without a year: each part cut to its share.
-    std::string b = bt.empty() ? "" : date_at(bt, bl), dd = dt.empty() ? "" : date_at(dt, dl);
-    size_t room = EVENTS_CHARS - 1 - (b.empty() ? 0 : 3) - (dd.empty() ? 0 : 3) - (b.empty() || dd.empty() ? 0 : 2);
-    size_t bshare = dd.empty() ? room : b.empty() ? 0 : std::min(b.size(), room / 2);
-    b = cut(b, bshare);
-    dd = cut(dd, room - b.size());
+    std::string b = bt.empty() ? "" : field_text(date_at(bt, 5), true);
+    std::string d = dt.empty() ? "" : field_text(date_at(dt, 5), true);
+    size_t room = EVENTS_CHARS - 1 - (b.empty() ? 0 : 3) - (d.empty() ? 0 : 3) - (b.empty() || d.empty() ? 0 : 2);
+    size_t share = d.empty() ? room : b.empty() ? 0 : std::max(room / 2, room - std::min(d.size(), room));
+    b = cut(b, share);
+    d = cut(d, room - b.size());
     text.clear();
     if (!b.empty()) text += "b. " + b;
-    if (!dd.empty()) text += (text.empty() ? "d. " : "; d. ") + dd;
+    if (!d.empty()) text += (text.empty() ? "d. " : "; d. ") + d;
     if (!text.empty()) text += '.';
   }
   return text;
