@@ -46,6 +46,19 @@ class GlyphTable {
   static uint32_t hash(const CellDots& d);
 };
 
+// The tile code of every cell of one unit, [cell column][cell row].
+struct UnitCodes {
+  int16_t code[GRID_CELL_COLUMNS][GRID_CELL_ROWS];
+};
+
+class Chart;
+struct OutputError;
+// Reads unit u (from 0) of the chart; false at a cell that is no glyph,
+// with `error` telling its byte offset.
+bool read_unit(const Chart& chart, const GlyphTable& table, int64_t u, UnitCodes* codes, OutputError* error);
+// The units the chart's paper reaches into.
+int64_t unit_count(const StreamStats& stats);
+
 // Reads the dots of cell (column, row) of the unit whose top is paper row
 // `unit_top`.
 CellDots read_cell(const Paper& paper, Family f, int64_t unit_top, int column, int row);

@@ -193,47 +193,56 @@ char text_of(int code) {
 
 }  // namespace
 
-bool read_boxes(const Chart& chart, std::vector<ChartBox>* boxes, OutputError* error) {
+bool read_unit(const Chart& chart, const GlyphTable& table, int64_t u, UnitCodes* codes, OutputError* error) {
   const StreamStats& stats = chart.stats();
   const Family f = stats.family;
   const FamilyGeometry& g = geometry(f);
-  const GlyphTable table(f);
   const CellRows cr = cell_rows(f);
   const int dot_rows = f == Family::kLq24 ? 8 : 10;
-  const int64_t units = (stats.paper_rows() + g.unit_rows - 1) / g.unit_rows;
   // Dot rows 0 to 2 of a unit's first cell row may hold the last dots of
   // the gap row above it (8-pin): there only the rest must match.
   CellDots overlapped{};
   for (uint16_t& c : overlapped) c = static_cast<uint16_t>(0xFFFF);
   overlapped[0] = static_cast<uint16_t>(0xFFFF & ~0x7u);
+  const int64_t top = u * g.unit_rows;
+  for (int col = 0; col < GRID_CELL_COLUMNS; ++col) {
+    for (int row = 0; row < GRID_CELL_ROWS; ++row) {
+      const CellDots dots = read_cell(chart.paper(), f, top, col, row);
+      bool white = true;
+      for (uint16_t v : dots) white = white && v == 0;
+      int code = white ? 32 : table.match(dots);
+      if (code < 0 && f == Family::kIbm8 && row == 0 && u > 0) code = table.match_masked(dots, overlapped);
+      if (code < 0) {
+        const int64_t cell_top = top + cr.first + int64_t{cr.pitch} * row;
+        error->kind = OutputError::kStream;
+        // The band (8-pin) or line (24-pin) that prints the cell's first dot row.
+        const int byte = f == Family::kLq24 ? row % 3 : 0;
+        const int64_t start = f == Family::kLq24 ? cell_top - 8 * byte : cell_top - cr.first;
+        error->offset = chart.log().offset_of(start, byte, cell_top, dot_rows, col * CELL_DOT_COLUMNS, chart.offset());
+        std::snprintf(error->message, sizeof error->message,
+                      "unit %lld, cell column %d, cell row %d: its dots are no glyph of the %s family",
+                      static_cast<long long>(u + 1), col, row, family_name(f));
+        return false;
+      }
+      codes->code[col][row] = static_cast<int16_t>(code);
+    }
+  }
+  return true;
+}
 
-  static int codes[GRID_CELL_COLUMNS][GRID_CELL_ROWS];
+int64_t unit_count(const StreamStats& stats) {
+  const FamilyGeometry& g = geometry(stats.family);
+  return (stats.paper_rows() + g.unit_rows - 1) / g.unit_rows;
+}
+
+bool read_boxes(const Chart& chart, std::vector<ChartBox>* boxes, OutputError* error) {
+  const GlyphTable table(chart.stats().family);
+  const int64_t units = unit_count(chart.stats());
+  UnitCodes unit;
+  auto& codes = unit.code;
   boxes->clear();
   for (int64_t u = 0; u < units; ++u) {
-    const int64_t top = u * g.unit_rows;
-    for (int col = 0; col < GRID_CELL_COLUMNS; ++col) {
-      for (int row = 0; row < GRID_CELL_ROWS; ++row) {
-        const CellDots dots = read_cell(chart.paper(), f, top, col, row);
-        bool white = true;
-        for (uint16_t v : dots) white = white && v == 0;
-        int code = white ? 32 : table.match(dots);
-        if (code < 0 && f == Family::kIbm8 && row == 0 && u > 0) code = table.match_masked(dots, overlapped);
-        if (code < 0) {
-          const int64_t cell_top = top + cr.first + int64_t{cr.pitch} * row;
-          error->kind = OutputError::kStream;
-          // The band (8-pin) or line (24-pin) that prints the cell's first dot row.
-          const int byte = f == Family::kLq24 ? row % 3 : 0;
-          const int64_t start = f == Family::kLq24 ? cell_top - 8 * byte : cell_top - cr.first;
-          error->offset = chart.log().offset_of(start, byte, cell_top, dot_rows, col * CELL_DOT_COLUMNS,
-                                                chart.offset());
-          std::snprintf(error->message, sizeof error->message,
-                        "unit %lld, cell column %d, cell row %d: its dots are no glyph of the %s family",
-                        static_cast<long long>(u + 1), col, row, family_name(f));
-          return false;
-        }
-        codes[col][row] = code;
-      }
-    }
+    if (!read_unit(chart, table, u, &unit, error)) return false;
     for (int gen = 0; gen < 7; ++gen) {
       const int b = 60 - 10 * gen;
       if (codes[b][0] != 5 || codes[b + 6][0] != 3 || codes[b][32] != 6 || codes[b + 6][32] != 4) continue;
@@ -248,6 +257,7 @@ bool read_boxes(const Chart& chart, std::vector<ChartBox>* boxes, OutputError* e
         while (a < z && line[a] == ' ') ++a;
         while (z > a && line[z - 1] == ' ') --z;
         std::memcpy(box.lines[k], line + a, static_cast<size_t>(z - a));
+        box.first[k] = static_cast<int8_t>(3 + a);
         box.lines[k][z - a] = '\0';
       }
       boxes->push_back(box);
@@ -297,16 +307,14 @@ bool write_chart(const Chart& chart, const OutputOptions& opts, std::FILE* out, 
       case OutputFormat::kPdf: {
         std::vector<ChartBox> boxes;
         if (opts.text_layer && !read_boxes(chart, &boxes, error)) return false;
-        PdfOptions ps;
-        ps.dpi = opts.dpi > 0 ? opts.dpi : PDF_DPI;
-        ps.crisp = opts.crisp;
-        ps.upright = opts.upright;
-        return write_pdf(chart.paper(), stats, ps, out, error->message, sizeof error->message);
+        OutputOptions o = opts;
+        if (o.dpi <= 0) o.dpi = PDF_DPI;
+        return write_pdf(chart.paper(), stats, boxes, o, out, error->message, sizeof error->message);
       }
       case OutputFormat::kSvg: {
         std::vector<ChartBox> boxes;
         if (opts.text_layer && !read_boxes(chart, &boxes, error)) return false;
-        return write_svg(chart.paper(), stats, boxes, out, error->message, sizeof error->message);
+        return write_svg(chart, boxes, out, error);
       }
     }
   } catch (const std::bad_alloc&) {

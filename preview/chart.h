@@ -129,6 +129,7 @@ struct ChartBox {
   int64_t unit;        // from 1, as the PDF's sheet labels count
   int generation;      // 0 .. 6
   char lines[5][28];   // the five text lines, without the blanks around them
+  int8_t first[5];     // the cell row (3 .. 29) of each line's first character
 };
 
 // Every box of the chart in order (unit by unit, generation 0 first).

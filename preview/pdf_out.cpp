@@ -6,18 +6,36 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 
+#include "preview/cells.h"
 #include "preview/render.h"
 
 namespace kin::preview {
 
 namespace {
 
+constexpr double LABEL = 0.25;        // inches at the top of a page's printable area for its label
+constexpr double LABEL_SIZE = 0.12;   // the label's font size, inches
+constexpr double TEXT_SIZE = 0.14;    // the hidden text's font size: capitals about a cell high
+constexpr double MAX_PAGE = 200;      // inches: longer pages need a PDF UserUnit
+constexpr double MIN_DPI = 10;
+
 cairo_status_t write_to(void* closure, const unsigned char* data, unsigned int length) {
   auto* out = static_cast<std::FILE*>(closure);
   return std::fwrite(data, 1, length, out) == length ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+cairo_status_t write_to_string(void* closure, const unsigned char* data, unsigned int length) {
+  try {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  } catch (const std::bad_alloc&) {
+    return CAIRO_STATUS_NO_MEMORY;
+  }
+  return CAIRO_STATUS_SUCCESS;
 }
 
 // Cairo's 1-bit images keep the first pixel in the lowest bit of a 32-bit
@@ -52,17 +70,527 @@ struct SurfaceDeleter {
 struct ContextDeleter {
   void operator()(cairo_t* c) const { cairo_destroy(c); }
 };
-using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
-using Context = std::unique_ptr<cairo_t, ContextDeleter>;
 
-// After a failure the document is left as it is, not finished or freed:
-// finishing it writes the rest of the file, which is removed anyway, and
-// cairo can crash freeing a document whose pages it ran out of memory for.
-// The program ends right after.
-void abandon(Surface& pdf, Context& cr) {
-  (void)cr.release();
-  (void)pdf.release();
-}
+long long ll(int64_t v) { return static_cast<long long>(v); }
+
+class Writer {
+ public:
+  Writer(const Paper& paper, const StreamStats& stats, const std::vector<ChartBox>& boxes,
+         const OutputOptions& o, char* error, size_t error_size)
+      : paper_(paper),
+        stats_(stats),
+        boxes_(boxes),
+        o_(o),
+        g_(geometry(stats.family)),
+        across_(static_cast<double>(paper.columns()) / COLUMNS_PER_INCH),
+        sheet_rows_(int64_t{SHEET_INCHES} * g_.rows_per_inch),
+        sheets_(std::max<int64_t>(1, (stats.paper_rows() + sheet_rows_ - 1) / sheet_rows_)),
+        error_(error),
+        error_size_(error_size) {}
+
+  bool write(std::FILE* out) {
+    double unit = 1;
+    if (o_.layout == PdfLayout::kPoster) {
+      poster_size(&page_w_, &page_h_);
+      const double longest = std::max(page_w_, page_h_);
+      if (longest > MAX_PAGE) unit = std::ceil(longest / MAX_PAGE * 100) / 100;
+    }
+    std::string held;  // a poster with a UserUnit is mended before it is written
+    std::unique_ptr<cairo_surface_t, SurfaceDeleter> pdf(
+        unit > 1 ? cairo_pdf_surface_create_for_stream(write_to_string, &held, 72, 72)
+                 : cairo_pdf_surface_create_for_stream(write_to, out, 72, 72));
+    pdf_ = pdf.get();
+    // A fixed creation date keeps the same stream giving the same file.
+    cairo_pdf_surface_set_metadata(pdf_, CAIRO_PDF_METADATA_CREATE_DATE, "");
+    cairo_pdf_surface_set_metadata(pdf_, CAIRO_PDF_METADATA_TITLE, "Descendant chart");
+    std::unique_ptr<cairo_t, ContextDeleter> cr(cairo_create(pdf_));
+    cr_ = cr.get();
+    bool ok = false;
+    switch (o_.layout) {
+      case PdfLayout::kFit: ok = fit(); break;
+      case PdfLayout::kActualSize: ok = actual_size(); break;
+      case PdfLayout::kTiles: ok = tiles(); break;
+      case PdfLayout::kPoster: ok = poster(unit); break;
+    }
+    if (!ok) {
+      // After a failure the document is left as it is, not finished or
+      // freed: finishing it writes the rest of the file, which is removed
+      // anyway, and cairo can crash freeing a document whose pages it ran
+      // out of memory for. The program ends right after.
+      (void)cr.release();
+      (void)pdf.release();
+      return false;
+    }
+    cr.reset();
+    cairo_surface_finish(pdf_);
+    const cairo_status_t status = cairo_surface_status(pdf_);
+    pdf.reset();
+    // Cairo and fontconfig keep their caches until told to let go.
+    cairo_debug_reset_static_data();
+    FcFini();
+    if (status != CAIRO_STATUS_SUCCESS) return fail(status);
+    if (unit > 1) {
+      if (!set_user_unit(&held, unit)) return fail("the poster's page could not be given its UserUnit");
+      if (std::fwrite(held.data(), 1, held.size(), out) != held.size()) return fail("cannot write the PDF");
+    }
+    return true;
+  }
+
+ private:
+  bool fail(const char* what) {
+    std::snprintf(error_, error_size_, "cairo: %s", what);
+    return false;
+  }
+  bool fail(cairo_status_t status) {
+    describe(status, error_, error_size_);
+    return false;
+  }
+  bool check() {
+    const cairo_status_t s = cairo_status(cr_);
+    return s == CAIRO_STATUS_SUCCESS || fail(s);
+  }
+
+  double chart_inches() const { return static_cast<double>(stats_.paper_rows()) / g_.rows_per_inch; }
+
+  void new_page(double w, double h) {
+    cairo_pdf_surface_set_size(pdf_, w * 72, h * 72);
+  }
+  bool end_page() {
+    cairo_show_page(cr_);
+    return check();
+  }
+
+  // Paints paper rows [first, end) in the user space set up by the caller
+  // (an inch a unit, the stretch's top left corner at the origin), upright
+  // or as printed, in images of at most a sheet at `dpi` pixels an inch.
+  bool paint(int64_t first, int64_t end, double dpi, bool upright = true) {
+    dpi = std::max(dpi, MIN_DPI);
+    for (int64_t a = first; a < end; a += sheet_rows_) {
+      RenderOptions rs;
+      rs.family = stats_.family;
+      rs.dpi = dpi;
+      rs.crisp = o_.crisp;
+      rs.upright = upright;
+      rs.first_row = a;
+      rs.end_row = std::min(end, a + sheet_rows_);
+      const Renderer r(paper_, rs);
+      std::unique_ptr<cairo_surface_t, SurfaceDeleter> image(cairo_image_surface_create(
+          CAIRO_FORMAT_A1, static_cast<int>(r.width()), static_cast<int>(r.height())));
+      if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) return fail(cairo_surface_status(image.get()));
+      cairo_surface_flush(image.get());
+      uint8_t* data = cairo_image_surface_get_data(image.get());
+      const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(image.get()));
+      const size_t rb = r.row_bytes();
+      constexpr int STRIP = 256;
+      auto strip = std::make_unique<uint8_t[]>(rb * STRIP);
+      for (int64_t row = 0; row < r.height(); row += STRIP) {
+        const int rows = static_cast<int>(std::min<int64_t>(STRIP, r.height() - row));
+        r.render(row, rows, strip.get());
+        for (int k = 0; k < rows; ++k) {
+          copy_row(strip.get() + static_cast<size_t>(k) * rb, rb, data + static_cast<size_t>(row + k) * stride);
+        }
+      }
+      cairo_surface_mark_dirty(image.get());
+      const double along = static_cast<double>(a - first) / g_.rows_per_inch;
+      cairo_save(cr_);
+      if (upright) {
+        cairo_translate(cr_, along, 0);
+      } else {
+        cairo_translate(cr_, 0, along);
+      }
+      cairo_scale(cr_, 1 / dpi, 1 / dpi);
+      cairo_set_source_rgb(cr_, 0, 0, 0);
+      cairo_mask_surface(cr_, image.get(), 0, 0);
+      cairo_restore(cr_);
+      if (!check()) {
+        (void)image.release();  // still a source of the page the document holds
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // The boxes' lines over paper rows [first, end), in the user space of
+  // paint() upright, as white text that the ink painted after it covers.
+  void text(int64_t first, int64_t end) {
+    if (boxes_.empty()) return;
+    const CellRows cells = cell_rows(stats_.family);
+    const double rpi = g_.rows_per_inch;
+    cairo_save(cr_);
+    // A fixed-pitch face, sized so that its characters step as the
+    // printed ones do: a viewer then finds the words and their spaces.
+    cairo_select_font_face(cr_, "monospace", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr_, 1);
+    cairo_text_extents_t m;
+    cairo_text_extents(cr_, "M", &m);
+    const double pitch = cells.pitch / rpi;
+    cairo_set_font_size(cr_, m.x_advance > 0 ? pitch / m.x_advance : TEXT_SIZE);
+    cairo_set_source_rgb(cr_, 1, 1, 1);
+    cairo_scaled_font_t* font = cairo_get_scaled_font(cr_);
+    for (const ChartBox& b : boxes_) {
+      const int64_t top = (b.unit - 1) * g_.unit_rows;
+      if (top + g_.unit_rows <= first || top >= end) continue;
+      const int base = 60 - 10 * b.generation;
+      for (int k = 0; k < 5; ++k) {
+        const char* line = b.lines[k];
+        const int n = static_cast<int>(std::strlen(line));
+        if (n == 0) continue;
+        const int column = base + 5 - k;
+        // On the baseline (the cell's dot column c2), a character a cell.
+        const double y = across_ - static_cast<double>(paper_.margin() + CELL_DOT_COLUMNS * column + 2) / COLUMNS_PER_INCH;
+        const double x = static_cast<double>(top + cells.first + cells.pitch * b.first[k] - first) / rpi;
+        const double advance = pitch;
+        cairo_glyph_t* glyphs = nullptr;
+        int glyph_count = 0;
+        cairo_text_cluster_t* clusters = nullptr;
+        int cluster_count = 0;
+        cairo_text_cluster_flags_t flags{};
+        if (cairo_scaled_font_text_to_glyphs(font, x, y, line, n, &glyphs, &glyph_count, &clusters, &cluster_count,
+                                             &flags) != CAIRO_STATUS_SUCCESS) {
+          continue;
+        }
+        if (glyph_count == n) {
+          for (int i = 0; i < n; ++i) {
+            glyphs[i].x = x + i * advance;
+            glyphs[i].y = y;
+          }
+        }
+        cairo_show_text_glyphs(cr_, line, n, glyphs, glyph_count, clusters, cluster_count, flags);
+        cairo_glyph_free(glyphs);
+        cairo_text_cluster_free(clusters);
+      }
+    }
+    cairo_restore(cr_);
+  }
+
+  // A label at (x, y) inches on the page.
+  void label(double x, double y, const char* words, double turn = 0) {
+    cairo_save(cr_);
+    cairo_scale(cr_, 72, 72);
+    cairo_select_font_face(cr_, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr_, LABEL_SIZE);
+    cairo_set_source_rgb(cr_, 0.3, 0.3, 0.3);
+    cairo_move_to(cr_, x, y);
+    if (turn != 0) cairo_rotate(cr_, turn);
+    cairo_show_text(cr_, words);
+    cairo_restore(cr_);
+  }
+
+  void sheet_label(int64_t s, char* to, size_t size) const {
+    int64_t a = 0;
+    int64_t b = 0;
+    if (!units_on_sheet(stats_, s, &a, &b)) {
+      std::snprintf(to, size, "Sheet %lld of %lld", ll(s + 1), ll(sheets_));
+    } else if (a == b) {
+      std::snprintf(to, size, "Sheet %lld of %lld: unit %lld", ll(s + 1), ll(sheets_), ll(a));
+    } else {
+      std::snprintf(to, size, "Sheet %lld of %lld: units %lld to %lld", ll(s + 1), ll(sheets_), ll(a), ll(b));
+    }
+  }
+
+  // The printable area of a page: false when the margins leave no room.
+  bool area(double pw, double ph, double* aw, double* ah) {
+    *aw = pw - 2 * o_.margin;
+    *ah = ph - 2 * o_.margin - LABEL;
+    if (*aw >= 1 && *ah >= 1) return true;
+    std::snprintf(error_, error_size_, "a page of %.2f x %.2f inches leaves no room inside margins of %.2f inches",
+                  pw, ph, o_.margin);
+    return false;
+  }
+
+  bool fit() {
+    // The sheet upright is 11 inches wide and the paper's width high: the
+    // page turned whichever way gives the larger scale.
+    const double a = std::max(o_.page.width, o_.page.height);
+    const double b = std::min(o_.page.width, o_.page.height);
+    double best = -1;
+    double pw = a;
+    double ph = b;
+    for (int turn = 0; turn < 2; ++turn) {
+      const double w = turn == 0 ? a : b;
+      const double h = turn == 0 ? b : a;
+      const double k = std::min((w - 2 * o_.margin) / SHEET_INCHES, (h - 2 * o_.margin - LABEL) / across_);
+      if (k > best) {
+        best = k;
+        pw = w;
+        ph = h;
+      }
+    }
+    double aw = 0;
+    double ah = 0;
+    if (!area(pw, ph, &aw, &ah)) return false;
+    const double k = std::min(aw / SHEET_INCHES, ah / across_);
+    const double x0 = o_.margin + (aw - SHEET_INCHES * k) / 2;
+    const double y0 = o_.margin + LABEL + (ah - across_ * k) / 2;
+    for (int64_t s = 0; s < sheets_; ++s) {
+      new_page(pw, ph);
+      cairo_save(cr_);
+      cairo_scale(cr_, 72, 72);
+      cairo_translate(cr_, x0, y0);
+      cairo_scale(cr_, k, k);
+      text(s * sheet_rows_, (s + 1) * sheet_rows_);
+      const bool painted = paint(s * sheet_rows_, (s + 1) * sheet_rows_, o_.dpi * k);
+      cairo_restore(cr_);
+      if (!painted) return false;
+      char words[160];
+      sheet_label(s, words, sizeof words);
+      const size_t n = std::strlen(words);
+      std::snprintf(words + n, sizeof words - n, " (scale %.0f%%)", k * 100);
+      label(o_.margin, o_.margin + LABEL_SIZE, words);
+      if (!end_page()) return false;
+    }
+    return true;
+  }
+
+  bool actual_size() {
+    const double pw = o_.upright ? SHEET_INCHES : across_;
+    const double ph = o_.upright ? across_ : SHEET_INCHES;
+    for (int64_t s = 0; s < sheets_; ++s) {
+      new_page(pw, ph);
+      cairo_save(cr_);
+      cairo_scale(cr_, 72, 72);
+      if (!o_.upright) {
+        // The upright view turned back a quarter turn clockwise.
+        cairo_matrix_t m;
+        cairo_matrix_init(&m, 0, 1, -1, 0, across_, 0);
+        cairo_save(cr_);
+        cairo_transform(cr_, &m);
+        text(s * sheet_rows_, (s + 1) * sheet_rows_);
+        cairo_restore(cr_);
+      } else {
+        text(s * sheet_rows_, (s + 1) * sheet_rows_);
+      }
+      const bool painted = paint(s * sheet_rows_, (s + 1) * sheet_rows_, o_.dpi, o_.upright);
+      cairo_restore(cr_);
+      if (!painted) return false;
+      // The label sits in the margin beyond the print line: the top of an
+      // upright page, the right-hand strip of a page as printed.
+      char words[160];
+      sheet_label(s, words, sizeof words);
+      if (o_.upright) {
+        label(0.25, 0.2, words);
+      } else {
+        label(pw - 0.22, 0.25, words, 1.5707963267948966);
+      }
+      if (!end_page()) return false;
+    }
+    return true;
+  }
+
+  // Crop marks at the corners of the printable area, and ticks in the
+  // margins where the neighbouring pages' areas begin and end.
+  void marks(double x, double y, double w, double h, double overlap, bool left, bool right, bool up, bool down) {
+    cairo_save(cr_);
+    cairo_scale(cr_, 72, 72);
+    cairo_set_source_rgb(cr_, 0, 0, 0);
+    cairo_set_line_width(cr_, 0.005);
+    const double gap = 0.04;
+    const double len = std::min(0.2, o_.margin - gap);
+    if (len > 0.02) {
+      for (const double cx : {x, x + w}) {
+        for (const double cy : {y, y + h}) {
+          const double sx = cx == x ? -1 : 1;
+          const double sy = cy == y ? -1 : 1;
+          cairo_move_to(cr_, cx + sx * gap, cy);
+          cairo_line_to(cr_, cx + sx * (gap + len), cy);
+          cairo_move_to(cr_, cx, cy + sy * gap);
+          cairo_line_to(cr_, cx, cy + sy * (gap + len));
+        }
+      }
+      // Alignment: where this page's overlap with each neighbour ends.
+      auto tick_x = [&](double at) {
+        cairo_move_to(cr_, at, y - gap);
+        cairo_line_to(cr_, at, y - gap - len);
+        cairo_move_to(cr_, at, y + h + gap);
+        cairo_line_to(cr_, at, y + h + gap + len);
+      };
+      auto tick_y = [&](double at) {
+        cairo_move_to(cr_, x - gap, at);
+        cairo_line_to(cr_, x - gap - len, at);
+        cairo_move_to(cr_, x + w + gap, at);
+        cairo_line_to(cr_, x + w + gap + len, at);
+      };
+      if (left) tick_x(x + overlap);
+      if (right) tick_x(x + w - overlap);
+      if (up) tick_y(y + overlap);
+      if (down) tick_y(y + h - overlap);
+      cairo_stroke(cr_);
+    }
+    cairo_restore(cr_);
+  }
+
+  bool tiles() {
+    const double k = o_.scale;
+    const double ov = o_.overlap;
+    const double cw = chart_inches() * k;
+    const double ch = across_ * k;
+    // The page turned whichever way needs fewer pages.
+    int64_t best = -1;
+    double pw = 0;
+    double ph = 0;
+    int64_t cols = 0;
+    int64_t rows = 0;
+    for (int turn = 0; turn < 2; ++turn) {
+      const double w = turn == 0 ? std::max(o_.page.width, o_.page.height) : std::min(o_.page.width, o_.page.height);
+      const double h = turn == 0 ? std::min(o_.page.width, o_.page.height) : std::max(o_.page.width, o_.page.height);
+      double aw = 0;
+      double ah = 0;
+      if (!area(w, h, &aw, &ah)) return false;
+      if (aw <= ov || ah <= ov) {
+        std::snprintf(error_, error_size_, "an overlap of %.2f inches leaves the pages no room of their own", ov);
+        return false;
+      }
+      const int64_t c = std::max<int64_t>(1, static_cast<int64_t>(std::ceil((cw - ov) / (aw - ov) - 1e-9)));
+      const int64_t r = std::max<int64_t>(1, static_cast<int64_t>(std::ceil((ch - ov) / (ah - ov) - 1e-9)));
+      if (best < 0 || c * r < best) {
+        best = c * r;
+        pw = w;
+        ph = h;
+        cols = c;
+        rows = r;
+      }
+    }
+    if (best > 10000) {
+      std::snprintf(error_, error_size_, "the tiles would take %lld pages", ll(best));
+      return false;
+    }
+    double aw = 0;
+    double ah = 0;
+    area(pw, ph, &aw, &ah);
+    const double step_w = aw - ov;
+    const double step_h = ah - ov;
+    const double ox = o_.margin;
+    const double oy = o_.margin + LABEL;
+    const int64_t end_row = stats_.paper_rows();
+
+    // The overview: the whole chart small, the tiles' grid over it.
+    new_page(pw, ph);
+    // The grid of pages reaches past the chart: it is what must fit.
+    const double q = std::min(aw / (cols * step_w + ov), ah / (rows * step_h + ov));
+    cairo_save(cr_);
+    cairo_scale(cr_, 72, 72);
+    cairo_translate(cr_, ox, oy);
+    cairo_save(cr_);
+    cairo_scale(cr_, q * k, q * k);
+    const bool painted = paint(0, end_row, o_.dpi * q * k);
+    cairo_restore(cr_);
+    if (!painted) return false;
+    cairo_set_line_width(cr_, 0.01);
+    cairo_set_font_size(cr_, std::clamp(std::min(step_w, step_h) * q / 4, 0.04, 0.3));
+    cairo_select_font_face(cr_, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    for (int64_t r = 0; r < rows; ++r) {
+      for (int64_t c = 0; c < cols; ++c) {
+        const double x = c * step_w * q;
+        const double y = r * step_h * q;
+        cairo_set_source_rgb(cr_, 0.85, 0.1, 0.1);
+        cairo_rectangle(cr_, x, y, aw * q, ah * q);
+        cairo_stroke(cr_);
+        char n[48];
+        std::snprintf(n, sizeof n, "%lld,%lld", ll(r + 1), ll(c + 1));
+        cairo_move_to(cr_, x + 0.02, y + cairo_get_font_matrix_size());
+        cairo_show_text(cr_, n);
+      }
+    }
+    cairo_restore(cr_);
+    char words[200];
+    std::snprintf(words, sizeof words,
+                  "The whole chart: %lld row%s by %lld column%s of pages at %.0f%% of full size, %.2f inches of overlap",
+                  ll(rows), rows == 1 ? "" : "s", ll(cols), cols == 1 ? "" : "s", k * 100, ov);
+    label(o_.margin, o_.margin + LABEL_SIZE, words);
+    if (!end_page()) return false;
+
+    for (int64_t r = 0; r < rows; ++r) {
+      for (int64_t c = 0; c < cols; ++c) {
+        new_page(pw, ph);
+        // The chart's inches this page shows, along and across.
+        const double x0 = c * step_w / k;
+        const double x1 = (c * step_w + aw) / k;
+        const int64_t first = std::clamp<int64_t>(static_cast<int64_t>(std::floor(x0 * g_.rows_per_inch)), 0, end_row);
+        const int64_t last = std::clamp<int64_t>(static_cast<int64_t>(std::ceil(x1 * g_.rows_per_inch)), 0, end_row);
+        cairo_save(cr_);
+        cairo_scale(cr_, 72, 72);
+        cairo_rectangle(cr_, ox, oy, aw, ah);
+        cairo_clip(cr_);
+        cairo_translate(cr_, ox - c * step_w, oy - r * step_h);
+        cairo_scale(cr_, k, k);
+        cairo_translate(cr_, static_cast<double>(first) / g_.rows_per_inch, 0);
+        text(first, last);
+        const bool ok = first >= last || paint(first, last, o_.dpi * k);
+        cairo_restore(cr_);
+        if (!ok) return false;
+        marks(ox, oy, aw, ah, ov, c > 0, c + 1 < cols, r > 0, r + 1 < rows);
+        int64_t a = 0;
+        int64_t b = 0;
+        if (units_in_rows(stats_, first, last, &a, &b)) {
+          std::snprintf(words, sizeof words, "Row %lld of %lld, column %lld of %lld: units %lld to %lld",
+                        ll(r + 1), ll(rows), ll(c + 1), ll(cols), ll(a), ll(b));
+        } else {
+          std::snprintf(words, sizeof words, "Row %lld of %lld, column %lld of %lld", ll(r + 1), ll(rows), ll(c + 1),
+                        ll(cols));
+        }
+        label(o_.margin + 0.3, o_.margin + LABEL_SIZE, words);
+        if (!end_page()) return false;
+      }
+    }
+    return true;
+  }
+
+  void poster_size(double* w, double* h) const {
+    const double height = o_.poster_height > 0 ? o_.poster_height : across_;
+    const double k = height / across_;
+    *w = chart_inches() * k + 2 * o_.margin;
+    *h = height + 2 * o_.margin + LABEL;
+  }
+
+  bool poster(double unit) {
+    const double height = o_.poster_height > 0 ? o_.poster_height : across_;
+    const double k = height / across_;
+    new_page(page_w_ / unit, page_h_ / unit);
+    cairo_save(cr_);
+    cairo_scale(cr_, 72 / unit, 72 / unit);
+    cairo_translate(cr_, o_.margin, o_.margin + LABEL);
+    cairo_scale(cr_, k, k);
+    text(0, stats_.paper_rows());
+    const bool painted = paint(0, stats_.paper_rows(), o_.dpi * k);
+    cairo_restore(cr_);
+    if (!painted) return false;
+    int64_t a = 0;
+    int64_t b = 0;
+    char words[160];
+    if (units_in_rows(stats_, 0, stats_.paper_rows(), &a, &b)) {
+      std::snprintf(words, sizeof words, "The whole chart: units %lld to %lld at %.0f%% of full size", ll(a), ll(b),
+                    k * 100);
+    } else {
+      std::snprintf(words, sizeof words, "The whole chart at %.0f%% of full size", k * 100);
+    }
+    cairo_save(cr_);
+    cairo_scale(cr_, 1 / unit, 1 / unit);
+    label(o_.margin, o_.margin + LABEL_SIZE, words);
+    cairo_restore(cr_);
+    return end_page();
+  }
+
+  double cairo_get_font_matrix_size() {
+    cairo_matrix_t m;
+    cairo_get_font_matrix(cr_, &m);
+    return m.yy;
+  }
+
+  const Paper& paper_;
+  const StreamStats& stats_;
+  const std::vector<ChartBox>& boxes_;
+  const OutputOptions& o_;
+  const FamilyGeometry& g_;
+  double across_;  // the paper's width, inches
+  int64_t sheet_rows_;
+  int64_t sheets_;
+  double page_w_ = 0;
+  double page_h_ = 0;
+  char* error_;
+  size_t error_size_;
+  cairo_surface_t* pdf_ = nullptr;
+  cairo_t* cr_ = nullptr;
+};
 
 }  // namespace
 
@@ -77,111 +605,66 @@ bool units_on_sheet(const StreamStats& stats, int64_t sheet, int64_t* first, int
   return a <= b;
 }
 
-bool write_pdf(const Paper& paper, const StreamStats& stats, const PdfOptions& opts, std::FILE* out,
-               char* error, size_t error_size) {
+bool units_in_rows(const StreamStats& stats, int64_t first_row, int64_t end_row, int64_t* first, int64_t* last) {
   const FamilyGeometry& g = geometry(stats.family);
-  const int64_t sheet_rows = int64_t{SHEET_INCHES} * g.rows_per_inch;
-  const int64_t sheets = std::max<int64_t>(1, (stats.paper_rows() + sheet_rows - 1) / sheet_rows);
-  const double across = static_cast<double>(paper.columns()) / COLUMNS_PER_INCH * 72;
-  const double along = SHEET_INCHES * 72.0;
-  const double page_w = opts.upright ? along : across;
-  const double page_h = opts.upright ? across : along;
+  const int64_t units = (stats.chart_rows + g.unit_rows - 1) / g.unit_rows;
+  const int64_t a = first_row / g.unit_rows;
+  const int64_t b = std::min(units, (end_row + g.unit_rows - 1) / g.unit_rows) - 1;
+  *first = a + 1;
+  *last = b + 1;
+  return a <= b;
+}
 
-  std::unique_ptr<cairo_surface_t, SurfaceDeleter> pdf(
-      cairo_pdf_surface_create_for_stream(write_to, out, page_w, page_h));
-  // A fixed creation date keeps the same stream giving the same file.
-  cairo_pdf_surface_set_metadata(pdf.get(), CAIRO_PDF_METADATA_CREATE_DATE, "");
-  cairo_pdf_surface_set_metadata(pdf.get(), CAIRO_PDF_METADATA_TITLE, "Descendant chart");
-  std::unique_ptr<cairo_t, ContextDeleter> cr(cairo_create(pdf.get()));
-
-  for (int64_t s = 0; s < sheets; ++s) {
-    RenderOptions rs;
-    rs.family = stats.family;
-    rs.dpi = opts.dpi;
-    rs.crisp = opts.crisp;
-    rs.upright = opts.upright;
-    rs.first_row = s * sheet_rows;
-    rs.end_row = (s + 1) * sheet_rows;
-    const Renderer r(paper, rs);
-    std::unique_ptr<cairo_surface_t, SurfaceDeleter> image(cairo_image_surface_create(
-        CAIRO_FORMAT_A1, static_cast<int>(r.width()), static_cast<int>(r.height())));
-    if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) {
-      describe(cairo_surface_status(image.get()), error, error_size);
-      abandon(pdf, cr);
-      return false;
-    }
-    cairo_surface_flush(image.get());
-    uint8_t* data = cairo_image_surface_get_data(image.get());
-    const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(image.get()));
-    const size_t rb = r.row_bytes();
-    constexpr int STRIP = 256;
-    auto strip = std::make_unique<uint8_t[]>(rb * STRIP);
-    for (int64_t first = 0; first < r.height(); first += STRIP) {
-      const int rows = static_cast<int>(std::min<int64_t>(STRIP, r.height() - first));
-      r.render(first, rows, strip.get());
-      for (int k = 0; k < rows; ++k) {
-        copy_row(strip.get() + static_cast<size_t>(k) * rb, rb,
-                 data + static_cast<size_t>(first + k) * stride);
+bool set_user_unit(std::string* pdf, double unit) {
+  std::string& s = *pdf;
+  char insert[48];
+  std::snprintf(insert, sizeof insert, " /UserUnit %.2f", unit);
+  const size_t n = std::strlen(insert);
+  std::vector<size_t> at;  // where each insertion goes, in the original file
+  for (size_t p = s.find("/Type /Page"); p != std::string::npos; p = s.find("/Type /Page", p + 1)) {
+    if (s.compare(p, 12, "/Type /Pages") != 0) at.push_back(p + 11);
+  }
+  const size_t xref = s.rfind("\nxref\n");
+  const size_t startxref = s.rfind("startxref\n");
+  if (at.empty() || xref == std::string::npos || startxref == std::string::npos || startxref < xref) return false;
+  auto moved = [&](size_t offset) {
+    size_t d = 0;
+    for (size_t p : at) d += p <= offset ? n : 0;
+    return offset + d;
+  };
+  // The table: "xref", then sections "first count" and 20-byte entries.
+  size_t p = xref + 6;
+  while (p < startxref && s.compare(p, 7, "trailer") != 0) {
+    const size_t eol = s.find('\n', p);
+    if (eol == std::string::npos) return false;
+    long long first = 0;
+    long long count = 0;
+    if (std::sscanf(s.c_str() + p, "%lld %lld", &first, &count) != 2 || count < 0) return false;
+    p = eol + 1;
+    for (long long e = 0; e < count; ++e, p += 20) {
+      if (p + 20 > s.size()) return false;
+      if (s[p + 17] == 'n') {
+        const size_t offset = std::strtoull(s.c_str() + p, nullptr, 10);
+        char entry[11];
+        std::snprintf(entry, sizeof entry, "%010llu", static_cast<unsigned long long>(moved(offset)));
+        s.replace(p, 10, entry);
       }
     }
-    cairo_surface_mark_dirty(image.get());
-
-    cairo_save(cr.get());
-    cairo_scale(cr.get(), 72.0 / opts.dpi, 72.0 / opts.dpi);
-    cairo_set_source_rgb(cr.get(), 0, 0, 0);
-    cairo_mask_surface(cr.get(), image.get(), 0, 0);
-    cairo_restore(cr.get());
-
-    // The label sits in the margin beyond the print line: the top of an
-    // upright page, the right-hand strip of a page as printed.
-    char label[120];
-    int64_t a = 0;
-    int64_t b = 0;
-    if (units_on_sheet(stats, s, &a, &b)) {
-      if (a == b) {
-        std::snprintf(label, sizeof label, "Sheet %lld of %lld: unit %lld", static_cast<long long>(s + 1),
-                      static_cast<long long>(sheets), static_cast<long long>(a));
-      } else {
-        std::snprintf(label, sizeof label, "Sheet %lld of %lld: units %lld to %lld",
-                      static_cast<long long>(s + 1), static_cast<long long>(sheets),
-                      static_cast<long long>(a), static_cast<long long>(b));
-      }
-    } else {
-      std::snprintf(label, sizeof label, "Sheet %lld of %lld", static_cast<long long>(s + 1),
-                    static_cast<long long>(sheets));
-    }
-    cairo_save(cr.get());
-    cairo_select_font_face(cr.get(), "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr.get(), 8);
-    cairo_set_source_rgb(cr.get(), 0.3, 0.3, 0.3);
-    if (opts.upright) {
-      cairo_move_to(cr.get(), 18, 14);
-    } else {
-      cairo_move_to(cr.get(), page_w - 16, 18);
-      cairo_rotate(cr.get(), 1.5707963267948966);
-    }
-    cairo_show_text(cr.get(), label);
-    cairo_restore(cr.get());
-    cairo_show_page(cr.get());
-    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
-      describe(cairo_status(cr.get()), error, error_size);
-      (void)image.release();  // still a source of the page the document holds
-      abandon(pdf, cr);
-      return false;
-    }
   }
-  cr.reset();
-  cairo_surface_finish(pdf.get());
-  const cairo_status_t status = cairo_surface_status(pdf.get());
-  pdf.reset();
-  // Cairo and fontconfig keep their caches until told to let go.
-  cairo_debug_reset_static_data();
-  FcFini();
-  if (status != CAIRO_STATUS_SUCCESS) {
-    describe(status, error, error_size);
-    return false;
-  }
+  const size_t number = startxref + 10;
+  const size_t old_xref = std::strtoull(s.c_str() + number, nullptr, 10);
+  const size_t end = s.find_first_not_of("0123456789", number);
+  s.replace(number, end - number, std::to_string(moved(old_xref)));
+  for (auto it = at.rbegin(); it != at.rend(); ++it) s.insert(*it, insert);
   return true;
+}
+
+bool write_pdf(const Paper& paper, const StreamStats& stats, const std::vector<ChartBox>& boxes,
+               const OutputOptions& opts, std::FILE* out, char* error, size_t error_size) {
+  OutputOptions o = opts;
+  if (o.dpi <= 0) o.dpi = 300;
+  Writer w(paper, stats, boxes, o, error, error_size);
+  return w.write(out);
 }
 
 }  // namespace kin::preview

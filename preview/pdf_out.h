@@ -1,27 +1,38 @@
-// The PDF renderer: one page per sheet of the fanfold paper, at full size,
-// each labelled in its margin with the sheet's number and its units.
+// The PDF writer: the chart on pages of real paper. Each page's ink is an
+// image of the paper at the page's resolution; the boxes' text lies under
+// it as white text, so a viewer finds and copies the names. Layouts:
+// - fit (the default): each 11-inch sheet scaled to fit inside the
+//   page's margins, centred, its label and scale above it;
+// - actual size: each sheet at full size on a page of its own size;
+// - tiles: the chart at a scale over as many pages as it needs, with
+//   overlap, crop and alignment marks, after an overview page;
+// - poster: the whole chart on one long page (PDF UserUnit past 200 inches).
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
+#include <vector>
 
+#include "preview/chart.h"
 #include "preview/paper.h"
 #include "preview/stream.h"
 
 namespace kin::preview {
 
-struct PdfOptions {
-  double dpi = 300;      // resolution of each page's image
-  bool crisp = false;
-  bool upright = true;   // pages in landscape, the sheet turned for reading
-};
-
-// Writes one page for every sheet of paper the stream used.
-bool write_pdf(const Paper& paper, const StreamStats& stats, const PdfOptions& opts, std::FILE* out,
-               char* error, size_t error_size);
+// `boxes` holds the text to lay under the ink (empty: none).
+bool write_pdf(const Paper& paper, const StreamStats& stats, const std::vector<ChartBox>& boxes,
+               const OutputOptions& opts, std::FILE* out, char* error, size_t error_size);
 
 // The units (counted from 1) that start on sheet `sheet` (from 0): false
 // when none does.
 bool units_on_sheet(const StreamStats& stats, int64_t sheet, int64_t* first, int64_t* last);
+
+// The units (from 1) whose strips reach into paper rows [first_row, end_row).
+bool units_in_rows(const StreamStats& stats, int64_t first_row, int64_t end_row, int64_t* first, int64_t* last);
+
+// Inserts "/UserUnit u" into the page dictionaries of a PDF that cairo
+// wrote, and moves the cross-reference table's offsets to match. False
+// when the file is not laid out as expected.
+bool set_user_unit(std::string* pdf, double unit);
 
 }  // namespace kin::preview
