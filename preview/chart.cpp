@@ -160,8 +160,18 @@ PageSize system_page_size() {
     std::free(name);
   }
   paperdone();
-  if (!found) {
-    // The locale's paper, in millimetres.
+  // The locale's paper, in millimetres; the C locale names none.
+  const char* locale = nullptr;
+  for (const char* var : {"LC_ALL", "LC_PAPER", "LANG"}) {
+    const char* v = std::getenv(var);
+    if (v != nullptr && *v != '\0') {
+      locale = v;
+      break;
+    }
+  }
+  const bool plain = locale == nullptr || std::strcmp(locale, "C") == 0 || std::strcmp(locale, "POSIX") == 0 ||
+                     std::strncmp(locale, "C.", 2) == 0;
+  if (!found && !plain) {
     if (locale_t l = newlocale(LC_PAPER_MASK, "", static_cast<locale_t>(0))) {
       const auto w = reinterpret_cast<intptr_t>(nl_langinfo_l(_NL_PAPER_WIDTH, l));
       const auto h = reinterpret_cast<intptr_t>(nl_langinfo_l(_NL_PAPER_HEIGHT, l));

@@ -23,6 +23,11 @@ constexpr double LABEL_SIZE = 0.12;   // the label's font size, inches
 constexpr double TEXT_SIZE = 0.14;    // the hidden text's font size: capitals about a cell high
 constexpr double MAX_PAGE = 200;      // inches: longer pages need a PDF UserUnit
 constexpr double MIN_DPI = 10;
+// Pixels an inch of the chart at most: its dots are 0.27 or 0.4 mm, so a
+// poster blown up many times gains nothing from more, only size.
+constexpr double MAX_DPI = 1200;
+// Each image at most this many pixels (cairo takes at most 32767 a side).
+constexpr double IMAGE_PIXELS = 64.0 * 1024 * 1024;
 
 cairo_status_t write_to(void* closure, const unsigned char* data, unsigned int length) {
   auto* out = static_cast<std::FILE*>(closure);
@@ -164,15 +169,19 @@ class Writer {
   // (an inch a unit, the stretch's top left corner at the origin), upright
   // or as printed, in images of at most a sheet at `dpi` pixels an inch.
   bool paint(int64_t first, int64_t end, double dpi, bool upright = true) {
-    dpi = std::max(dpi, MIN_DPI);
-    for (int64_t a = first; a < end; a += sheet_rows_) {
+    dpi = std::clamp(dpi, MIN_DPI, MAX_DPI);
+    const double across_pixels = across_ * dpi;
+    const int64_t piece = std::clamp<int64_t>(
+        static_cast<int64_t>(std::min(IMAGE_PIXELS / across_pixels, 32000.0) / dpi * g_.rows_per_inch), 1,
+        sheet_rows_);
+    for (int64_t a = first; a < end; a += piece) {
       RenderOptions rs;
       rs.family = stats_.family;
       rs.dpi = dpi;
       rs.crisp = o_.crisp;
       rs.upright = upright;
       rs.first_row = a;
-      rs.end_row = std::min(end, a + sheet_rows_);
+      rs.end_row = std::min(end, a + piece);
       const Renderer r(paper_, rs);
       std::unique_ptr<cairo_surface_t, SurfaceDeleter> image(cairo_image_surface_create(
           CAIRO_FORMAT_A1, static_cast<int>(r.width()), static_cast<int>(r.height())));

@@ -1,0 +1,321 @@
+// The chart's PDF pages on real paper, its SVG in a real browser, and its
+// searchable text: kinprint-preview run on the streams the programs write.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "preview/chart.h"
+#include "testing/child_process.h"
+
+namespace kin::preview {
+namespace {
+
+using kin::fakes::RunOptions;
+using kin::fakes::RunResult;
+using kin::fakes::TempDir;
+using kin::fakes::run_built_program;
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+RunResult preview(const std::vector<std::string>& args,
+                  const std::vector<std::pair<std::string, std::string>>& env = {}) {
+  RunOptions o;
+  o.args = args;
+  o.env = env;
+  o.timeout_seconds = 240;
+  return run_built_program(KINPRINT_PREVIEW_PROGRAM, o);
+}
+
+// The small example family printed by kinprint-lq: 7 units on two sheets.
+std::string small_chart(const TempDir& dir, const char* program = KINPRINT_LQ_PROGRAM) {
+  RunOptions o;
+  o.input = KINPRINT_EXAMPLES "/small.txt\n";
+  o.env = {{"KINPRINT_PRINTER", dir.file("chart.prn")}};
+  const RunResult r = run_built_program(program, o);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return dir.file("chart.prn");
+}
+
+struct Box {
+  double w;
+  double h;
+};
+
+// Every page's MediaBox, in points.
+std::vector<Box> pages(const std::string& pdf) {
+  std::vector<Box> boxes;
+  for (size_t at = pdf.find("/MediaBox ["); at != std::string::npos; at = pdf.find("/MediaBox [", at + 1)) {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (std::sscanf(pdf.c_str() + at, "/MediaBox [ %lf %lf %lf %lf", &x0, &y0, &x1, &y1) == 4) {
+      boxes.push_back({x1 - x0, y1 - y0});
+    }
+  }
+  return boxes;
+}
+
+TEST(PdfPages, PaperLayoutAndOrientation) {
+  TempDir dir;
+  const std::string prn = small_chart(dir);
+  struct Case {
+    std::vector<std::string> args;
+    size_t pages;
+    Box first;  // points
+  };
+  const Case cases[] = {
+      // Each 11-inch sheet fitted on the page, turned to landscape.
+      {{"--paper", "letter"}, 2, {792, 612}},
+      {{"--paper", "A4"}, 2, {841.89, 595.28}},
+      {{"--paper", "210x297mm"}, 2, {841.89, 595.28}},
+      {{"--paper", "legal"}, 2, {1008, 612}},
+      {{"--paper", "a3"}, 2, {1190.55, 841.89}},
+      {{"--paper", "tabloid"}, 2, {1224, 792}},
+      {{"--paper", "5x30"}, 2, {2160, 360}},
+      // Full size, a page the sheet's own size.
+      {{"--actual-size"}, 2, {792, 612}},
+      {{"--actual-size", "--as-printed"}, 2, {612, 792}},
+      // 22 by 8.5 inches at full size on Letter: three portrait pages and
+      // the overview; at half size two.
+      {{"--tiles", "--paper", "letter"}, 4, {612, 792}},
+      {{"--tiles", "--scale", "0.5", "--paper", "letter"}, 3, {792, 612}},
+      // One page: the chart, the margins and the label's strip.
+      {{"--poster"}, 1, {(22 + 0.5) * 72, (8.5 + 0.5 + 0.25) * 72}},
+      {{"--poster", "--poster-height", "17", "--margin", "0"}, 1, {44 * 72, 17.25 * 72}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.push_back(prn);
+    args.push_back(dir.file("out.pdf"));
+    const RunResult r = preview(args);
+    ASSERT_EQ(r.exit_code, 0) << c.args[0] << ": " << r.err;
+    const std::vector<Box> p = pages(dir.read("out.pdf"));
+    ASSERT_EQ(p.size(), c.pages) << c.args[0];
+    EXPECT_NEAR(p[0].w, c.first.w, 0.01) << c.args[0];
+    EXPECT_NEAR(p[0].h, c.first.h, 0.01) << c.args[0];
+  }
+}
+
+TEST(PdfPages, DefaultPaperIsTheSystemsAsDebianFindsIt) {
+  TempDir dir;
+  dir.write("papersize", "legal\n");
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> env;
+    Box page;
+  };
+  const Case cases[] = {
+      {{{"PAPERSIZE", "a4"}}, {841.89, 595.28}},
+      {{{"PAPERSIZE", "letter"}, {"PAPERCONF", dir.file("papersize")}}, {792, 612}},
+      {{{"PAPERSIZE", ""}, {"PAPERCONF", dir.file("papersize")}}, {1008, 612}},
+      // No paper named anywhere: the locale's (the C locale's is Letter).
+      {{{"PAPERSIZE", ""}, {"PAPERCONF", dir.file("none")}, {"LC_ALL", "C"}}, {792, 612}},
+  };
+  const std::string prn = small_chart(dir);
+  for (const Case& c : cases) {
+    const RunResult r = preview({prn, dir.file("out.pdf")}, c.env);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::vector<Box> p = pages(dir.read("out.pdf"));
+    ASSERT_FALSE(p.empty());
+    EXPECT_NEAR(p[0].w, c.page.w, 0.01) << c.env[0].second;
+    EXPECT_NEAR(p[0].h, c.page.h, 0.01) << c.env[0].second;
+  }
+}
+
+TEST(PdfPages, WrongPageOptionsAreRefused) {
+  TempDir dir;
+  const std::string prn = small_chart(dir);
+  const std::string out = dir.file("out.pdf");
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"--paper", "b5", prn, out}, 1, "--paper is letter, a4, legal, a3, tabloid or WxH"},
+      {{"--paper", "8.5x11ft", prn, out}, 1, "not '8.5x11ft'"},
+      {{"--margin", "3", prn, out}, 1, "--margin is a number of inches from 0 to 2"},
+      {{"--scale", "0", prn, out}, 1, "--scale is a number from 0.05 to 20"},
+      {{"--tiles", "--poster", prn, out}, 1, "--tiles and --poster exclude each other"},
+      {{"--paper", "2x2", "--margin", "1", prn, out}, 4, "leaves no room inside margins of 1.00 inches"},
+      {{"--tiles", "--overlap", "3", "--paper", "3x3", prn, out}, 4, "an overlap of 3.00 inches"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = preview(c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    EXPECT_TRUE(has(r.err, c.says)) << r.err;
+    EXPECT_FALSE(dir.exists("out.pdf"));
+  }
+}
+
+// Every in-use entry of the cross-reference table points at its object.
+void expect_sound_xref(const std::string& pdf) {
+  const size_t xref = pdf.rfind("\nxref\n");
+  ASSERT_NE(xref, std::string::npos);
+  long long first = 0, count = 0;
+  ASSERT_EQ(std::sscanf(pdf.c_str() + xref + 6, "%lld %lld", &first, &count), 2);
+  size_t p = pdf.find('\n', xref + 6) + 1;
+  for (long long e = 0; e < count; ++e, p += 20) {
+    if (pdf[p + 17] != 'n') continue;
+    const size_t offset = std::strtoull(pdf.c_str() + p, nullptr, 10);
+    const std::string object = std::to_string(first + e) + " 0 obj";
+    EXPECT_EQ(pdf.compare(offset, object.size(), object), 0) << object;
+  }
+  const size_t start = pdf.rfind("startxref\n");
+  EXPECT_EQ(std::strtoull(pdf.c_str() + start + 10, nullptr, 10), xref + 1);
+}
+
+TEST(PdfPages, APosterPastTwoHundredInchesUsesAUserUnit) {
+  TempDir dir;
+  const std::string prn = small_chart(dir);
+  // 22 inches by 8.5 at 12 times: 264 inches long.
+  ASSERT_EQ(preview({"--poster", "--poster-height", "102", prn, dir.file("p.pdf")}).exit_code, 0);
+  const std::string pdf = dir.read("p.pdf");
+  const size_t at = pdf.find("/UserUnit ");
+  ASSERT_NE(at, std::string::npos);
+  const double unit = std::strtod(pdf.c_str() + at + 10, nullptr);
+  const std::vector<Box> p = pages(pdf);
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_LE(p[0].w, 14400);
+  EXPECT_NEAR(p[0].w * unit / 72, 22 * 12 + 0.5, 0.1);
+  expect_sound_xref(pdf);
+}
+
+// Text as a PDF viewer extracts it.
+std::string pdf_text(const std::string& pdf) {
+  RunOptions o;
+  o.args = {"-layout", pdf, "-"};
+  return run_built_program("/usr/bin/pdftotext", o).out;
+}
+
+TEST(PdfText, EveryBoxLineCanBeFoundAndCopied) {
+  if (access("/usr/bin/pdftotext", X_OK) != 0) GTEST_SKIP() << "no pdftotext (poppler-utils)";
+  TempDir dir;
+  for (const char* program : {KINPRINT_IBM_PROGRAM, KINPRINT_LQ_PROGRAM}) {
+    const std::string prn = small_chart(dir, program);
+    const RunResult text = preview({"--text", prn});
+    ASSERT_EQ(text.exit_code, 0);
+    for (const std::vector<std::string>& layout : std::vector<std::vector<std::string>>{
+             {}, {"--actual-size"}, {"--actual-size", "--as-printed"}, {"--poster"}, {"--tiles", "--scale", "3"}}) {
+      std::vector<std::string> args = layout;
+      args.push_back(prn);
+      args.push_back(dir.file("out.pdf"));
+      ASSERT_EQ(preview(args).exit_code, 0);
+      const std::string found = pdf_text(dir.file("out.pdf"));
+      // Each line of each box, as --text gives it.
+      size_t start = 0;
+      while (start < text.out.size()) {
+        const size_t end = text.out.find('\n', start);
+        std::string line = text.out.substr(start, end - start);
+        start = end + 1;
+        size_t field = line.find('\t', line.find('\t') + 1) + 1;
+        while (field != 0 && field < line.size()) {
+          const size_t tab = line.find('\t', field);
+          const std::string words = line.substr(field, tab == std::string::npos ? std::string::npos : tab - field);
+          // Tiles cut some lines between pages; the others hold them whole.
+          if (!words.empty() && layout.size() < 3) {
+            EXPECT_TRUE(has(found, words)) << program << " " << (layout.empty() ? "fit" : layout[0]) << ": " << words;
+          }
+          field = tab == std::string::npos ? 0 : tab + 1;
+        }
+      }
+    }
+  }
+}
+
+// A PNG file as grey levels, 0 black to 255 white.
+struct Grey {
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+  std::vector<uint8_t> pixels;
+  bool read(const std::string& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_GRAY;
+    width = image.width;
+    height = image.height;
+    pixels.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
+  }
+  // The ink (0 white, 1 black) in the square of `n` pixels at block (bx, by).
+  double ink(png_uint_32 bx, png_uint_32 by, png_uint_32 n) const {
+    double sum = 0;
+    for (png_uint_32 y = by * n; y < (by + 1) * n; ++y)
+      for (png_uint_32 x = bx * n; x < (bx + 1) * n; ++x) sum += 255 - pixels[static_cast<size_t>(y) * width + x];
+    return sum / (255.0 * n * n);
+  }
+};
+
+// The SVG as a real browser draws it: a headless Chromium screenshot at 96
+// pixels an inch, against kinprint-preview's PNG at 96 dpi.
+TEST(Svg, ChromiumDrawsWhatThePngShows) {
+  const char* chromium = "/usr/bin/chromium";
+  if (access(chromium, X_OK) != 0) GTEST_SKIP() << "no Chromium at " << chromium;
+  TempDir dir;
+  for (const char* program : {KINPRINT_IBM_PROGRAM, KINPRINT_LQ_PROGRAM}) {
+    SCOPED_TRACE(program);
+    const std::string prn = small_chart(dir, program);
+    ASSERT_EQ(preview({prn, dir.file("chart.svg")}).exit_code, 0);
+    ASSERT_EQ(preview({"--dpi", "96", prn, dir.file("chart.png")}).exit_code, 0);
+    Grey png;
+    ASSERT_TRUE(png.read(dir.file("chart.png")));
+    RunOptions o;
+    o.args = {"--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+              "--disable-component-update", "--disable-sync", "--user-data-dir=" + dir.file("profile"),
+              "--hide-scrollbars", "--force-device-scale-factor=1",
+              "--window-size=" + std::to_string(png.width) + "," + std::to_string(png.height),
+              "--screenshot=" + dir.file("shot.png"), "file://" + dir.file("chart.svg")};
+    if (geteuid() == 0) o.args.insert(o.args.begin(), "--no-sandbox");
+    o.timeout_seconds = 120;
+    const RunResult r = run_built_program(chromium, o);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    Grey shot;
+    ASSERT_TRUE(shot.read(dir.file("shot.png"))) << r.err;
+    ASSERT_EQ(shot.width, png.width);
+    ASSERT_EQ(shot.height, png.height);
+    // Blocks of 8 pixels hold about the same ink; together the same.
+    constexpr png_uint_32 N = 8;
+    double total_png = 0;
+    double total_shot = 0;
+    int far = 0;
+    int blocks = 0;
+    for (png_uint_32 by = 0; by < png.height / N; ++by) {
+      for (png_uint_32 bx = 0; bx < png.width / N; ++bx) {
+        const double a = png.ink(bx, by, N);
+        const double b = shot.ink(bx, by, N);
+        total_png += a;
+        total_shot += b;
+        if (std::fabs(a - b) > 0.15) ++far;
+        ++blocks;
+      }
+    }
+    EXPECT_GT(total_png / blocks, 0.005);  // not a blank page
+    EXPECT_NEAR(total_shot / total_png, 1.0, 0.25);
+    EXPECT_LT(far, blocks / 200) << far << " of " << blocks << " blocks differ";
+  }
+}
+
+TEST(Svg, TextLayerAndSymbols) {
+  TempDir dir;
+  const std::string prn = small_chart(dir);
+  ASSERT_EQ(preview({prn, dir.file("chart.svg")}).exit_code, 0);
+  const std::string svg = dir.read("chart.svg");
+  EXPECT_TRUE(has(svg, "lengthAdjust=\"spacing\">Anna MILLER</text>"));
+  EXPECT_TRUE(has(svg, "fill=\"none\">"));
+  // Each glyph used is one symbol, referred to from every cell printing it.
+  size_t uses = 0;
+  for (size_t at = svg.find("<use xlink:href=\"#c"); at != std::string::npos; at = svg.find("<use xlink:href=\"#c", at + 1)) {
+    const int code = std::atoi(svg.c_str() + at + 19);
+    EXPECT_TRUE(has(svg, "<symbol id=\"c" + std::to_string(code) + "\"")) << code;
+    ++uses;
+  }
+  EXPECT_GT(uses, 250u);
+  EXPECT_LT(svg.size(), 60000u);
+}
+
+}  // namespace
+}  // namespace kin::preview
