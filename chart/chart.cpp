@@ -10,11 +10,8 @@
 #include "chart/options.h"
 #include "platform/batch/batch.h"
 #include "platform/exit.h"
+#include "preview/chart.h"
 #include "preview/output_file.h"
-#include "preview/paper.h"
-#include "preview/pdf_out.h"
-#include "preview/png_out.h"
-#include "preview/render.h"
 #include "preview/stream.h"
 #include "print/ibm8/band_printer.h"
 #include "print/lq24/band_printer.h"
@@ -25,8 +22,6 @@ namespace kin::chart {
 namespace {
 
 constexpr const char* PROGRAM = "kinprint-chart";
-constexpr double PNG_DPI = 150;
-constexpr double PDF_DPI = 300;
 constexpr int EXIT_READ = 3;  // the printing programs' code for a report that cannot be read
 
 // The printing core's tables and printer stream: fixed size, static
@@ -39,23 +34,19 @@ Run g_run;
 class Printed : public batch::ByteSink {
  public:
   Printed(preview::Family family, std::FILE* file, bool draw, double paper_inches)
-      : paper_(static_cast<int32_t>(paper_inches * preview::COLUMNS_PER_INCH + 0.5)),
-        reader_(family, paper_.line_columns(), draw ? &paper_ : nullptr),
-        file_(file) {}
+      : chart_(family, paper_inches, draw), file_(file) {}
 
   int put(const uint8_t* data, size_t n) override {
     if (file_ != nullptr && std::fwrite(data, 1, n, file_) != n) return errno != 0 ? errno : EIO;
-    if (reader_ok_) reader_ok_ = reader_.feed(data, n);
+    if (reader_ok_) reader_ok_ = chart_.feed(data, n);
     return 0;
   }
-  bool finish() { return reader_ok_ && reader_.finish(); }
+  bool finish() { return reader_ok_ && chart_.finish(); }
 
-  const preview::Paper& paper() const { return paper_; }
-  const preview::StreamReader& reader() const { return reader_; }
+  const preview::Chart& chart() const { return chart_; }
 
  private:
-  preview::Paper paper_;
-  preview::StreamReader reader_;
+  preview::Chart chart_;
   std::FILE* file_;
   bool reader_ok_ = true;
 };
@@ -124,26 +115,22 @@ int file_error(const std::string& text) {
 // be made; `error` then says why.
 bool write_picture(const Options& o, Format format, const Printed& printed, std::FILE* out,
                    char* error, size_t error_size) {
-  const preview::StreamStats& stats = printed.reader().stats();
-  if (format == Format::kPng) {
-    preview::RenderOptions rs;
-    rs.family = stats.family;
-    rs.dpi = o.dpi > 0 ? o.dpi : PNG_DPI;
-    rs.crisp = o.crisp;
-    rs.upright = o.upright;
-    rs.first_row = 0;
-    rs.end_row = stats.paper_rows();
-    const preview::Renderer r(printed.paper(), rs);
-    return preview::write_png(r, out, error, error_size);
+  preview::OutputOptions po;
+  switch (format) {
+    case Format::kPng: po.format = preview::OutputFormat::kPng; break;
+    case Format::kPdf: po.format = preview::OutputFormat::kPdf; break;
+    case Format::kSvg: po.format = preview::OutputFormat::kSvg; break;
+    default:
+      std::snprintf(error, error_size, "%s output is not available", format_name(format));
+      return false;
   }
-  if (format == Format::kPdf) {
-    preview::PdfOptions ps;
-    ps.dpi = o.dpi > 0 ? o.dpi : PDF_DPI;
-    ps.crisp = o.crisp;
-    ps.upright = o.upright;
-    return preview::write_pdf(printed.paper(), stats, ps, out, error, error_size);
-  }
-  std::snprintf(error, error_size, "%s output is not available", format_name(format));
+  po.dpi = o.dpi;
+  po.crisp = o.crisp;
+  po.upright = o.upright;
+  po.page = preview::system_page_size();
+  preview::OutputError e;
+  if (preview::write_chart(printed.chart(), po, out, &e)) return true;
+  std::snprintf(error, error_size, "%s", e.message);
   return false;
 }
 
@@ -209,7 +196,7 @@ int run(const Options& o) {
   if (!printed->finish()) {
     // The printing core sent what the printer-stream reader refuses: a fault
     // of this program, never of the input.
-    const preview::StreamError& e = printed->reader().error();
+    const preview::StreamError& e = printed->chart().error();
     std::fprintf(stderr, "%s: the printer stream is invalid at offset %llu: %s\n", PROGRAM,
                  static_cast<unsigned long long>(e.offset), e.message);
     out.discard();
@@ -230,7 +217,7 @@ int run(const Options& o) {
     }
   }
   if (!out.commit()) return file_error(out.error());
-  summary(printed->reader().stats(), out.name());
+  summary(printed->chart().stats(), out.name());
   return EXIT_OK;
 }
 
