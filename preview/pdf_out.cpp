@@ -117,8 +117,8 @@ class Writer {
       case PdfLayout::kTiles: ok = tiles(); break;
       case PdfLayout::kPoster: ok = poster(unit); break;
     }
-    if (!ok) {
-      // After a failure the document is left as it is, not finished or
+    if (!ok && cairo_failed_) {
+      // After a failure of cairo the document is left as it is, not finished or
       // freed: finishing it writes the rest of the file, which is removed
       // anyway, and cairo can crash freeing a document whose pages it ran
       // out of memory for. The program ends right after.
@@ -133,6 +133,7 @@ class Writer {
     // Cairo and fontconfig keep their caches until told to let go.
     cairo_debug_reset_static_data();
     FcFini();
+    if (!ok) return false;  // the pages asked for cannot be laid out
     if (status != CAIRO_STATUS_SUCCESS) return fail(status);
     if (unit > 1) {
       if (!set_user_unit(&held, unit)) return fail("the poster's page could not be given its UserUnit");
@@ -147,6 +148,7 @@ class Writer {
     return false;
   }
   bool fail(cairo_status_t status) {
+    cairo_failed_ = true;
     describe(status, error_, error_size_);
     return false;
   }
@@ -599,6 +601,7 @@ class Writer {
   size_t error_size_;
   cairo_surface_t* pdf_ = nullptr;
   cairo_t* cr_ = nullptr;
+  bool cairo_failed_ = false;
 };
 
 }  // namespace
