@@ -86,9 +86,13 @@ class Files {
 class PrinterPort {
  public:
   virtual ~PrinterPort() = default;
+  // open() refuses a printer that is the open report file itself (same
+  // device and inode), before anything is written or truncated.
+  static constexpr int kIsTheReport = -1;
+
   // Opens the printer: created or truncated, write-only, binary. *name is
-  // set to the device or file name used, also on failure. Returns 0 or an
-  // errno value.
+  // set to the device or file name used, also on failure. Returns 0, an
+  // errno value or kIsTheReport.
   virtual int open(const char** name) = 0;
   // Writes all n bytes. Returns 0 or an errno value.
   virtual int write(const uint8_t* data, size_t n) = 0;

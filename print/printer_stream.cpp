@@ -8,6 +8,10 @@ namespace kin {
 void PrinterStream::open(const Platform& p) {
   const char* name = "";
   int err = p.printer->open(&name);
+  if (err == PrinterPort::kIsTheReport) {
+    say(*p.console, "Sorry, I can't open the printer %s: it is the report file\n", name);
+    end_program(EXIT_PRINTER);
+  }
   if (err != 0) {
     say(*p.console, "Sorry, I can't open the printer %s: %s\n", name, p.process->reason(err));
     end_program(EXIT_PRINTER);

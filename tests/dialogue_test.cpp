@@ -204,6 +204,26 @@ TEST_P(PrintTest, VanishedPrinterReaderIsAFailedWrite) {
   EXPECT_TRUE(ends_with(r.out, "Sorry, the printer stopped: Broken pipe\n")) << r.out;
 }
 
+// The printer named as the report file, under its own name, a symbolic or a
+// hard link: refused before anything is written, the report left whole.
+TEST_P(PrintTest, PrinterThatIsTheReportLeavesTheReportWhole) {
+  TempDir dir;
+  const std::string report = family(3);
+  dir.write("family.txt", report);
+  ASSERT_EQ(symlink("family.txt", dir.file("soft.prn").c_str()), 0);
+  ASSERT_EQ(link(dir.file("family.txt").c_str(), dir.file("hard.prn").c_str()), 0);
+  for (const std::string& printer : {dir.file("family.txt"), std::string("family.txt"),
+                                     dir.file("soft.prn"), dir.file("hard.prn")}) {
+    SCOPED_TRACE(printer);
+    RunResult r = run_in(GetParam().program, dir, "family.txt\n", printer);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_TRUE(ends_with(r.out, kPrompt + kPrinting + "Sorry, I can't open the printer " + printer +
+                                     ": it is the report file\n"))
+        << r.out;
+    EXPECT_EQ(dir.read("family.txt"), report);
+  }
+}
+
 // A file size limit (ulimit -f) is a failed write with its message, not a
 // silent death by SIGXFSZ.
 TEST_P(PrintTest, FileSizeLimitIsAFailedWrite) {

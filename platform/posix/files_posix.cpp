@@ -30,6 +30,14 @@ int g_open_count = 0;
 
 }  // namespace
 
+bool is_open_report(const struct stat& st) {
+  for (int i = 0; i < g_open_count; ++i) {
+    struct stat r;
+    if (::fstat(g_sources[i].fd, &r) == 0 && r.st_dev == st.st_dev && r.st_ino == st.st_ino) return true;
+  }
+  return false;
+}
+
 OpenResult PosixFiles::open_report(const char* name, ByteSource** out) {
   struct stat st;
   if (::stat(name, &st) != 0) {

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <sys/stat.h>
+
 #include "platform/platform.h"
 
 namespace kin::posix {
@@ -58,6 +60,9 @@ class PosixFiles : public Files {
   static constexpr int kMaxOpen = 8;
   OpenResult open_report(const char* name, ByteSource** out) override;
 };
+
+// True when st is the file of a report opened by PosixFiles.
+bool is_open_report(const struct stat& st);
 
 class PosixPrinter : public PrinterPort {
  public:

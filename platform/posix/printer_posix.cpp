@@ -1,6 +1,7 @@
 // The printer: a device or a plain file named by KINPRINT_PRINTER, else
 // kinprint.prn in the current directory.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,11 +15,28 @@ int PosixPrinter::open(const char** name) {
   const char* env = std::getenv("KINPRINT_PRINTER");
   const char* path = env != nullptr && env[0] != '\0' ? env : kDefaultName;
   *name = path;
+  // Opened without truncating, so that the report is still whole when the
+  // printer turns out to be the report itself (under any name or link).
   int fd;
   do {
-    fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    return err;
+  }
+  if (is_open_report(st)) {
+    ::close(fd);
+    return kIsTheReport;
+  }
+  if (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+    int err = errno;
+    ::close(fd);
+    return err;
+  }
   fd_ = fd;
   return 0;
 }
