@@ -91,19 +91,7 @@ void end_of_run(int code, void* context) {
 
 // One line on standard error, as kinprint-preview ends a run.
 void summary(const preview::StreamStats& s, const std::string& written) {
-  const preview::FamilyGeometry& g = preview::geometry(s.family);
-  char units[48];
-  const int64_t rows = s.chart_rows;
-  if (rows % g.unit_rows == 0) {
-    const long long n = rows / g.unit_rows;
-    std::snprintf(units, sizeof units, "%lld unit%s", n, n == 1 ? "" : "s");
-  } else {
-    std::snprintf(units, sizeof units, "%.2f units", static_cast<double>(rows) / g.unit_rows);
-  }
-  std::fprintf(stderr, "%s: %s, %s, %.2f inches of paper, %s, wrote %s\n", PROGRAM,
-               preview::stream_kind(s.family), units,
-               static_cast<double>(s.paper_rows()) / g.rows_per_inch, preview::ending_name(s.ending),
-               written.c_str());
+  std::fprintf(stderr, "%s: %s, wrote %s\n", PROGRAM, preview::describe_stream(s, true).c_str(), written.c_str());
 }
 
 int file_error(const std::string& text) {

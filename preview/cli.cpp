@@ -265,18 +265,7 @@ const char* stream_name(const Options& o) {
 
 // The end of every run that read a stream: one line on standard error.
 void summary(const StreamStats& s, bool valid, const char* written) {
-  const FamilyGeometry& g = geometry(s.family);
-  const int64_t rows = valid ? s.chart_rows : s.position;
-  char units[48];
-  if (rows % g.unit_rows == 0) {
-    const long long n = rows / g.unit_rows;
-    std::snprintf(units, sizeof units, "%lld unit%s", n, n == 1 ? "" : "s");
-  } else {
-    std::snprintf(units, sizeof units, "%.2f units", static_cast<double>(rows) / g.unit_rows);
-  }
-  std::fprintf(stderr, "%s: %s, %s, %.2f inches of paper, %s, wrote %s\n", PROGRAM, stream_kind(s.family), units,
-               static_cast<double>(s.paper_rows()) / g.rows_per_inch,
-               valid ? ending_name(s.ending) : "invalid", written);
+  std::fprintf(stderr, "%s: %s, wrote %s\n", PROGRAM, describe_stream(s, valid).c_str(), written);
 }
 
 void print_stats(std::FILE* to, const StreamStats& s) {

@@ -145,6 +145,7 @@ TEST(PreviewBounds, OutOfMemorySaysThatMemoryRanOut) {
     int ran_out = 0;
     for (int mib = 6; mib <= 40; mib += 2) {
       SCOPED_TRACE(std::string(out) + " in " + std::to_string(mib) + " MiB");
+      std::remove(dir.file(out).c_str());  // what a run before left
       RunOptions o;
       o.args = {"-c", "ulimit -v " + std::to_string(mib * 1024) + "; exec \"$0\" \"$@\"", KINPRINT_PREVIEW_PROGRAM,
                 dir.file("chart.prn"), dir.file(out)};

@@ -71,6 +71,22 @@ const char* ending_name(Ending e) {
   return "unfinished";
 }
 
+std::string describe_stream(const StreamStats& s, bool valid) {
+  const FamilyGeometry& g = geometry(s.family);
+  const int64_t rows = valid ? s.chart_rows : s.position;
+  char units[48];
+  if (rows % g.unit_rows == 0) {
+    const long long n = rows / g.unit_rows;
+    std::snprintf(units, sizeof units, "%lld unit%s", n, n == 1 ? "" : "s");
+  } else {
+    std::snprintf(units, sizeof units, "%.2f units", static_cast<double>(rows) / g.unit_rows);
+  }
+  char line[160];
+  std::snprintf(line, sizeof line, "%s, %s, %.2f inches of paper, %s", stream_kind(s.family), units,
+                static_cast<double>(s.paper_rows()) / g.rows_per_inch, valid ? ending_name(s.ending) : "invalid");
+  return line;
+}
+
 StreamReader::StreamReader(Family forced, int32_t line_columns, DotSink* sink)
     : forced_(forced), line_columns_(line_columns), sink_(sink) {}
 

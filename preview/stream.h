@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace kin::preview {
 
@@ -71,6 +72,11 @@ struct StreamStats {
 
   int64_t paper_rows() const { return position > ink_end ? position : ink_end; }
 };
+
+// What a stream holds, in the words of the line that ends every run: "an
+// 8-pin stream, 7 units, 22.00 inches of paper, finished" (its units as far
+// as it was read, and "invalid", when `valid` is false).
+std::string describe_stream(const StreamStats& s, bool valid);
 
 // Receives the fired pins. `data` holds `count` columns of the family's
 // bytes per column, the first landing at `column` (1/120 inch from the left
