@@ -1,5 +1,6 @@
 #include "chart/chart.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -8,8 +9,10 @@
 
 #include "app/driver.h"
 #include "chart/options.h"
+#include "gedcom/gedcom.h"
 #include "platform/batch/batch.h"
 #include "platform/exit.h"
+#include "platform/memory_source.h"
 #include "preview/chart.h"
 #include "preview/output_file.h"
 #include "preview/stream.h"
@@ -29,7 +32,7 @@ constexpr int EXIT_READ = 3;  // the printing programs' code for a report that c
 Run g_run;
 
 // The printer's bytes: into the output file for a printer file, and through
-// the printer-stream reader, which checks them, counts the paper and, for a
+// kinprint-preview's reader, which checks them, counts the paper and, for a
 // picture, lays the dots on the paper.
 class Printed : public batch::ByteSink {
  public:
@@ -38,17 +41,16 @@ class Printed : public batch::ByteSink {
 
   int put(const uint8_t* data, size_t n) override {
     if (file_ != nullptr && std::fwrite(data, 1, n, file_) != n) return errno != 0 ? errno : EIO;
-    if (reader_ok_) reader_ok_ = chart_.feed(data, n);
+    if (chart_ok_) chart_ok_ = chart_.feed(data, n);
     return 0;
   }
-  bool finish() { return reader_ok_ && chart_.finish(); }
-
+  bool finish() { return chart_ok_ && chart_.finish(); }
   const preview::Chart& chart() const { return chart_; }
 
  private:
   preview::Chart chart_;
   std::FILE* file_;
-  bool reader_ok_ = true;
+  bool chart_ok_ = true;
 };
 
 // The report as the printing core reads it: a read that fails ends the run
@@ -94,57 +96,81 @@ void summary(const preview::StreamStats& s, const std::string& written) {
   std::fprintf(stderr, "%s: %s, wrote %s\n", PROGRAM, preview::describe_stream(s, true).c_str(), written.c_str());
 }
 
-int file_error(const std::string& text) {
+int fail(int code, const std::string& text) {
   std::fprintf(stderr, "%s: %s\n", PROGRAM, text.c_str());
-  return EXIT_FILE;
+  return code;
 }
 
-// The picture of the printed paper, written to out. False when it cannot
-// be made; `error` then says why.
-bool write_picture(const Options& o, Format format, const Printed& printed, std::FILE* out,
-                   char* error, size_t error_size) {
-  preview::OutputOptions po;
-  switch (format) {
-    case Format::kPng: po.format = preview::OutputFormat::kPng; break;
-    case Format::kPdf: po.format = preview::OutputFormat::kPdf; break;
-    case Format::kSvg: po.format = preview::OutputFormat::kSvg; break;
-    default:
-      std::snprintf(error, error_size, "%s output is not available", format_name(format));
-      return false;
+// A GEDCOM file's errors, as kinprint-report tells them: whole lines.
+int gedcom_failed(const gedcom::Result& r) {
+  std::fprintf(stderr, "%s: %s", PROGRAM, r.message.c_str());
+  return r.exit_code;
+}
+
+// The report of PERSON's descendants in the GEDCOM file, into *report.
+// Returns -1, or the exit code of the failure it has told.
+int gedcom_report(const Options& o, batch::InputFile& in, std::string* report) {
+  gedcom::Options options;
+  options.generations = o.generations;
+  if (!gedcom::parse_living(o.living, &options.living)) return usage_error("--living " + o.living);
+  gedcom::File file;
+  gedcom::Result r;
+  if (o.files[0] == "-") {
+    // Standard input: all of it (what has been read ahead comes first).
+    std::string bytes;
+    uint8_t buf[1 << 16];
+    for (;;) {
+      const long n = in.read(buf, sizeof buf);
+      if (n < 0) {
+        return fail(gedcom::EXIT_FILE, std::string("cannot read standard input: ") + std::strerror(in.read_error()));
+      }
+      if (n == 0) break;
+      bytes.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
+    }
+    r = file.parse(std::move(bytes), "standard input");
+  } else {
+    r = file.open(o.files[0]);
   }
-  po.dpi = o.dpi;
-  po.crisp = o.crisp;
-  po.upright = o.upright;
-  po.page = preview::system_page_size();
-  preview::OutputError e;
-  if (preview::write_chart(printed.chart(), po, out, &e)) return true;
-  std::snprintf(error, error_size, "%s", e.message);
-  return false;
+  if (!r.ok()) return gedcom_failed(r);
+  int person = 0;
+  r = file.resolve(o.files[1], &person);
+  if (!r.ok()) return gedcom_failed(r);
+  std::string notes;
+  r = file.report(person, options, *report, notes);
+  for (size_t at = 0; at < notes.size();) {
+    const size_t end = notes.find('\n', at);
+    const std::string line = notes.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    std::fprintf(stderr, "%s: %s\n", PROGRAM, line.c_str());
+    at = end == std::string::npos ? notes.size() : end + 1;
+  }
+  if (!r.ok()) return gedcom_failed(r);
+  return -1;
 }
 
-int run(const Options& o) {
+int run(Options& o) {
   const std::string& input = o.files[0];
   const std::string input_name = input == "-" ? "standard input" : input;
   static batch::InputFile in;
   switch (in.open(input.c_str())) {
     case OpenResult::kOpened: break;
-    case OpenResult::kNotFound: return file_error("I can't find " + input);
-    case OpenResult::kCannotOpen: return file_error("I can't open " + input);
+    case OpenResult::kNotFound: return fail(EXIT_FILE, "I can't find " + input);
+    case OpenResult::kCannotOpen: return fail(EXIT_FILE, "I can't open " + input);
   }
   if (const int err = in.read_head(); err != 0) {
-    std::fprintf(stderr, "%s: Sorry, I can't read %s: %s\n", PROGRAM, input_name.c_str(), std::strerror(err));
-    return EXIT_READ;
+    return fail(EXIT_READ, "Sorry, I can't read " + input_name + ": " + std::strerror(err));
   }
   const bool gedcom = looks_like_gedcom(in.head(), in.head_size());
   const size_t person_files = gedcom ? 1 : 0;
   if (!gedcom && o.files.size() == 3) {
-    return usage_error(input + " is a descendant report: a PERSON is only for a GEDCOM file");
+    return usage_error(input_name + " is a descendant report: a PERSON is only for a GEDCOM file");
   }
-  if (gedcom && o.files.size() < 2) return usage_error(input + " is a GEDCOM file: give the PERSON to chart");
+  if (gedcom && o.files.size() < 2) return usage_error(input_name + " is a GEDCOM file: give the PERSON to chart");
   const bool has_output = o.files.size() > 1 + person_files;
   const std::string output = has_output ? o.files[1 + person_files] : "";
   Format format = o.format;
-  if (format == Format::kText && has_output) return usage_error("--text writes to standard output, not '" + output + "'");
+  if (format == Format::kText && has_output) {
+    return usage_error("--text prints to standard output: give no OUTPUT, not '" + output + "'");
+  }
   if (format == Format::kNone) {
     if (!has_output) return usage_error("no OUTPUT given (or --text for the chart as text)");
     format = output == "-" ? Format::kPrn : format_of_name(output);
@@ -153,17 +179,19 @@ int run(const Options& o) {
     }
   }
   if (!has_output && format != Format::kText) return usage_error("no OUTPUT given");
-  if (gedcom) {
-    std::fprintf(stderr, "%s: %s is a GEDCOM file, which this build cannot read\n", PROGRAM, input_name.c_str());
-    return 3;
-  }
   if (has_output && preview::same_file(input, output)) {
     return usage_error("OUTPUT " + output + " is INPUT itself");
   }
 
+  // A GEDCOM file becomes its report first; the printing core reads that.
+  static std::string report_text;
+  if (gedcom) {
+    if (const int code = gedcom_report(o, in, &report_text); code >= 0) return code;
+  }
+
   preview::guard_output_signals();
   static preview::OutputFile out;
-  if (has_output && !out.open(output)) return file_error(out.error());
+  if (has_output && !out.open(output)) return fail(EXIT_FILE, out.error());
 
   static batch::MessageConsole console;
   static batch::BatchProcess process;
@@ -178,33 +206,50 @@ int run(const Options& o) {
   g_run.platform = Platform{&console, nullptr, &printer, &process};
   set_way_out(WayOut{&console, &process});
 
-  Report report(in, input_name, console);
-  print_report(g_run, report, input_name.c_str(), build);
+  if (gedcom) {
+    SpanSource source(reinterpret_cast<const uint8_t*>(report_text.data()), report_text.size());
+    print_report(g_run, source, input_name.c_str(), build);
+  } else {
+    Report source(in, input_name, console);
+    print_report(g_run, source, input_name.c_str(), build);
+  }
   if (g_run.printer.finish() != 0) process.exit(EXIT_FILE);
   if (!printed->finish()) {
-    // The printing core sent what the printer-stream reader refuses: a fault
-    // of this program, never of the input.
+    // The printing core sent what kinprint-preview refuses: a fault of this
+    // program, never of the input.
     const preview::StreamError& e = printed->chart().error();
-    std::fprintf(stderr, "%s: the printer stream is invalid at offset %llu: %s\n", PROGRAM,
-                 static_cast<unsigned long long>(e.offset), e.message);
     out.discard();
-    return EXIT_RENDER;
+    return fail(EXIT_RENDER, "the printer stream is invalid at offset " + std::to_string(e.offset) + ": " + e.message);
   }
   if (format != Format::kPrn) {
-    char error[256] = {};
-    if (!write_picture(o, format, *printed, out.stream(), error, sizeof error)) {
-      // A failed write is told as such, whatever the library made of it.
-      if (out.write_failed()) {
-        const std::string why = out.error();
-        out.discard();
-        return file_error(why);
+    preview::OutputOptions& pic = o.picture;
+    pic.format = format == Format::kPdf   ? preview::OutputFormat::kPdf
+                 : format == Format::kSvg ? preview::OutputFormat::kSvg
+                 : format == Format::kPng ? preview::OutputFormat::kPng
+                                          : preview::OutputFormat::kText;
+    std::FILE* to = has_output ? out.stream() : stdout;
+    preview::OutputError e;
+    const bool ok = preview::write_chart(printed->chart(), pic, to, &e);
+    if (!has_output) {
+      if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        return fail(EXIT_FILE, std::string("cannot write standard output: ") + std::strerror(errno));
       }
-      std::fprintf(stderr, "%s: %s\n", PROGRAM, error);
+      if (!ok) return fail(EXIT_RENDER, e.message);
+      summary(printed->chart().stats(), "standard output");
+      return EXIT_OK;
+    }
+    // A failed write is told as such, whatever the library made of it.
+    if (!ok && out.write_failed()) {
+      const std::string why = out.error();
       out.discard();
-      return EXIT_RENDER;
+      return fail(EXIT_FILE, why);
+    }
+    if (!ok) {
+      out.discard();
+      return fail(EXIT_RENDER, e.message);
     }
   }
-  if (!out.commit()) return file_error(out.error());
+  if (!out.commit()) return fail(EXIT_FILE, out.error());
   summary(printed->chart().stats(), out.name());
   return EXIT_OK;
 }

@@ -78,19 +78,20 @@ constexpr Valued VALUED[] = {
     {"format", "prn, pdf, svg or png"},
     {"generations", "a number from 1 to 7"},
     {"living", "include, no-dates, private or exclude"},
-    {"paper", "letter, a4, legal, a3, tabloid or WIDTHxHEIGHT in inches"},
+    {"paper", "letter, a4, legal, a3, tabloid or WxH (inches, or WxHmm, WxHcm)"},
     {"margin", "a number of inches from 0 to 2"},
-    {"scale", "a number from 0.1 to 10"},
-    {"overlap", "a number of inches from 0 to 2"},
+    {"scale", "a number from 0.05 to 20"},
+    {"overlap", "a number of inches from 0 to 3"},
     {"poster-height", "a number of inches from 1 to 1000"},
     {"dpi", "a number from 10 to 1200"},
     {"paper-width", "a number of inches from 8.25 to 15"},
 };
 
 // Takes the value of option `name`; false when it is not one it accepts.
-bool take_value(const std::string& name, const char* v, Options* o) {
+bool take_value(const std::string& name, const char* v, Options* o, bool* page_given) {
+  preview::OutputOptions& pic = o->picture;
   if (name == "format") {
-    const Format f = std::strcmp(v, "text") == 0 ? Format::kNone : format_of_name(std::string(".") + v);
+    const Format f = format_of_name(std::string(".") + v);
     if (f == Format::kNone || strcasecmp(v, format_name(f)) != 0) return false;
     o->format = f;
     return true;
@@ -110,16 +111,12 @@ bool take_value(const std::string& name, const char* v, Options* o) {
     }
     return false;
   }
-  if (name == "paper") {
-    if (*v == '\0') return false;
-    o->page = v;
-    return true;
-  }
-  if (name == "margin") return parse_number(v, 0, 2, &o->margin);
-  if (name == "scale") return parse_number(v, 0.1, 10, &o->scale);
-  if (name == "overlap") return parse_number(v, 0, 2, &o->overlap);
-  if (name == "poster-height") return parse_number(v, 1, 1000, &o->poster_height);
-  if (name == "dpi") return parse_number(v, 10, 1200, &o->dpi);
+  if (name == "paper") return *page_given = preview::parse_page_size(v, &pic.page);
+  if (name == "margin") return parse_number(v, 0, 2, &pic.margin);
+  if (name == "scale") return parse_number(v, 0.05, 20, &pic.scale);
+  if (name == "overlap") return parse_number(v, 0, 3, &pic.overlap);
+  if (name == "poster-height") return parse_number(v, 1, 1000, &pic.poster_height);
+  if (name == "dpi") return parse_number(v, 10, 1200, &pic.dpi);
   return parse_number(v, 8.25, 15, &o->paper_width);
 }
 
@@ -153,6 +150,7 @@ int usage_error(const std::string& text) {
 int parse_options(int argc, char** argv, Options* o) {
   bool only_files = false;
   bool text = false;
+  bool page_given = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (only_files || a.size() < 2 || a[0] != '-') {
@@ -180,7 +178,7 @@ int parse_options(int argc, char** argv, Options* o) {
         if (i + 1 == argc) return usage_error("option '--" + name + "' needs a value");
         value = argv[++i];
       }
-      if (!take_value(name, value, o)) {
+      if (!take_value(name, value, o, &page_given)) {
         return usage_error("--" + name + " is " + valued->expected + ", not '" + value + "'");
       }
       continue;
@@ -201,17 +199,17 @@ int parse_options(int argc, char** argv, Options* o) {
     } else if (name == "text") {
       text = true;
     } else if (name == "crisp") {
-      o->crisp = true;
+      o->picture.crisp = true;
     } else if (name == "trim") {
-      o->trim = true;
+      o->picture.trim = true;
     } else if (name == "as-printed") {
-      o->upright = false;
+      o->picture.upright = false;
     } else if (name == "actual-size") {
-      o->layout = Layout::kActualSize;
+      o->picture.layout = preview::PdfLayout::kActualSize;
     } else if (name == "tiles") {
-      o->layout = Layout::kTiles;
+      o->picture.layout = preview::PdfLayout::kTiles;
     } else if (name == "poster") {
-      o->layout = Layout::kPoster;
+      o->picture.layout = preview::PdfLayout::kPoster;
     } else {
       return usage_error("unknown option '" + a + "'");
     }
@@ -220,6 +218,7 @@ int parse_options(int argc, char** argv, Options* o) {
     if (o->format != Format::kNone) return usage_error("--text and --format cannot go together");
     o->format = Format::kText;
   }
+  if (!page_given) o->picture.page = preview::system_page_size();
   if (o->files.empty()) return usage_error("no INPUT given");
   if (o->files.size() > 3) return usage_error("one INPUT, a PERSON and one OUTPUT, not also '" + o->files[3] + "'");
   return -1;

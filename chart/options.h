@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "preview/chart.h"
+
 namespace kin::chart {
 
 // Exit codes of kinprint-chart's own. The report's errors keep the printing
@@ -22,8 +24,6 @@ const char* format_name(Format f);
 // The format an output file's extension names (any case), kNone for none.
 Format format_of_name(const std::string& path);
 
-enum class Layout { kFit, kActualSize, kTiles, kPoster };
-
 struct Options {
   // The files as given: INPUT, then PERSON (a GEDCOM file's only), then
   // OUTPUT. Which is which is known only once INPUT has been read.
@@ -33,18 +33,11 @@ struct Options {
   // GEDCOM input, as kinprint-report takes them.
   int generations = 7;
   std::string living = "include";
-  // The picture, as kinprint-preview takes them.
-  double dpi = 0;  // 0: the format's default
-  bool crisp = false;
-  bool upright = true;
-  bool trim = false;
-  double paper_width = 8.5;  // the fanfold paper
-  std::string page;          // --paper; "" for the system's
-  double margin = 0.25;
-  Layout layout = Layout::kFit;
-  double scale = 1;
-  double overlap = 0.5;
-  double poster_height = 0;  // 0: the chart's own
+  // The picture, as kinprint-preview takes them; its format is set from
+  // `format` once that is known. The page is the system's paper unless
+  // --paper names one.
+  preview::OutputOptions picture;
+  double paper_width = preview::DEFAULT_PAPER_INCHES;  // the fanfold paper
 };
 
 // Parses the command line into *o. Returns -1 to go on, else the exit code

@@ -31,14 +31,14 @@ TEST(ChartOptions, TakeTheirValuesInBothSpellings) {
   EXPECT_EQ(o.format, Format::kPdf);
   EXPECT_EQ(o.generations, 3);
   EXPECT_EQ(o.living, "private");
-  EXPECT_EQ(o.page, "a4");
-  EXPECT_EQ(o.margin, 0.5);
-  EXPECT_EQ(o.layout, Layout::kTiles);
-  EXPECT_EQ(o.scale, 0.8);
-  EXPECT_EQ(o.overlap, 1);
-  EXPECT_EQ(o.dpi, 96);
-  EXPECT_TRUE(o.crisp);
-  EXPECT_FALSE(o.upright);
+  EXPECT_NEAR(o.picture.page.width, 210 / 25.4, 1e-9);
+  EXPECT_EQ(o.picture.margin, 0.5);
+  EXPECT_EQ(o.picture.layout, preview::PdfLayout::kTiles);
+  EXPECT_EQ(o.picture.scale, 0.8);
+  EXPECT_EQ(o.picture.overlap, 1);
+  EXPECT_EQ(o.picture.dpi, 96);
+  EXPECT_TRUE(o.picture.crisp);
+  EXPECT_FALSE(o.picture.upright);
   EXPECT_EQ(o.paper_width, 10);
   EXPECT_EQ(o.files, (std::vector<std::string>{"in.ged", "I1", "out"}));
 }
@@ -66,6 +66,7 @@ TEST(ChartOptions, WrongUsageIsExitCodeOne) {
       {"--dpi", "1201", "a", "b"},
       {"--margin", "-1", "a", "b"},
       {"--paper", "", "a", "b"},
+      {"--paper", "b5", "a", "b"},
       {"--crisp=yes", "a", "b"},
       {"-x", "a", "b"},
       {"--text", "--format", "pdf", "a"},

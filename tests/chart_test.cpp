@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ using fakes::TempDir;
 const std::string kChart = KINPRINT_CHART;
 const std::string kPreview = KINPRINT_PREVIEW;
 const std::string kExamples = KINPRINT_EXAMPLES;
+const std::string kReport = KINPRINT_REPORT;
+const std::string kFamily = kExamples + "/family.ged";
 
 RunResult chart(std::vector<std::string> args, const std::string& input = "") {
   RunOptions o;
@@ -162,6 +165,98 @@ TEST(ChartPicture, IsWhatThePreviewMakesOfTheStream) {
       }
     }
   }
+}
+
+// A GEDCOM file: the report kinprint-report writes, printed as the
+// printing programs print it.
+TEST(ChartGedcom, PrintsTheReportThatKinprintReportWrites) {
+  TempDir dir;
+  struct Case {
+    std::vector<std::string> report_options;  // for both programs
+    std::string person;
+  };
+  const Case cases[] = {
+      {{}, "Anna Miller"},
+      {{}, "@I17@"},
+      {{"--generations", "3", "--living", "private"}, "I1"},
+      {{"--living", "exclude"}, "mary ellen holt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.person);
+    RunOptions ro;
+    ro.args = c.report_options;
+    ro.args.insert(ro.args.end(), {"-o", dir.file("report.txt"), kFamily, c.person});
+    const RunResult report = fakes::run_built_program(kReport, ro);
+    ASSERT_EQ(report.exit_code, 0) << report.err;
+    for (const Printer& p : kPrinters) {
+      std::vector<std::string> args = c.report_options;
+      args.insert(args.end(), {p.option, kFamily, c.person, dir.file("chart.prn")});
+      const RunResult r = chart(args);
+      ASSERT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_TRUE(dir.read("chart.prn") == printed_by(*p.program, dir.file("report.txt"), dir)) << p.option;
+    }
+  }
+  // Standard input holds a GEDCOM file as well as a file does.
+  const RunResult piped = chart({"-", "I1", dir.file("piped.prn")}, read_file(kFamily));
+  ASSERT_EQ(piped.exit_code, 0) << piped.err;
+  EXPECT_TRUE(dir.read("piped.prn") == chart({kFamily, "I1", "-"}).out);
+}
+
+// Its errors are kinprint-report's: the same text, the same exit code.
+TEST(ChartGedcom, ErrorsAreThoseOfKinprintReport) {
+  TempDir dir;
+  std::string crowd = "0 HEAD\n1 CHAR UTF-8\n0 @I0@ INDI\n1 NAME Root /Big/\n1 FAMS @F0@\n0 @F0@ FAM\n1 HUSB @I0@\n";
+  for (int i = 1; i <= 300; ++i) crowd += "1 CHIL @I" + std::to_string(i) + "@\n";
+  for (int i = 1; i <= 300; ++i) crowd += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Kid /Big/\n1 FAMC @F0@\n";
+  dir.write("crowd.ged", crowd + "0 TRLR\n");
+  dir.write("twins.ged", "0 HEAD\n0 @I1@ INDI\n1 NAME Anna /Miller/\n0 @I2@ INDI\n1 NAME Anna /Miller/\n0 TRLR\n");
+  dir.write("cut.ged", "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Anna /Miller/\n2 \x01\x02 x\nzzz\n");
+  struct Case {
+    std::string file, person;
+  };
+  const Case cases[] = {
+      {kFamily, "Nobody Atall"},           // no such person
+      {kFamily, "Holt"},                   // no name is just that
+      {dir.file("twins.ged"), "anna miller"},  // several
+      {dir.file("crowd.ged"), "I0"},       // too many for one chart
+      {dir.file("cut.ged"), "I1"},         // not GEDCOM past its header
+  };
+  std::set<int> codes;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + " " + c.person);
+    RunOptions ro;
+    ro.args = {"-o", dir.file("report.txt"), c.file, c.person};
+    const RunResult report = fakes::run_built_program(kReport, ro);
+    ASSERT_NE(report.exit_code, 0);
+    codes.insert(report.exit_code);
+    const RunResult r = chart({c.file, c.person, dir.file("chart.png")});
+    EXPECT_EQ(r.exit_code, report.exit_code);
+    const std::string program = "kinprint-report: ";
+    ASSERT_EQ(report.err.compare(0, program.size(), program), 0) << report.err;
+    EXPECT_EQ(r.err, "kinprint-chart: " + report.err.substr(program.size()));
+    EXPECT_FALSE(dir.exists("chart.png"));
+  }
+  EXPECT_EQ(codes, (std::set<int>{1, 3, 4}));
+}
+
+// --text: what kinprint-preview --text reads back from the same stream.
+TEST(ChartText, IsThePreviewsTextOfTheStream) {
+  TempDir dir;
+  const std::string report = kExamples + "/large.txt";
+  for (const Printer& p : kPrinters) {
+    dir.write("stream.prn", printed_by(*p.program, report, dir));
+    RunOptions po;
+    po.args = {"--text", dir.file("stream.prn")};
+    const RunResult preview = fakes::run_built_program(kPreview, po);
+    ASSERT_EQ(preview.exit_code, 0) << preview.err;
+    const RunResult r = chart({"--text", p.option, report});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_FALSE(r.out.empty());
+    EXPECT_EQ(r.out, preview.out) << p.option;
+  }
+  const RunResult g = chart({"--text", kFamily, "Anna Miller"});
+  ASSERT_EQ(g.exit_code, 0) << g.err;
+  EXPECT_NE(g.out.find("Mary Ellen HOLT"), std::string::npos) << g.out;
 }
 
 // Every way a run fails: its one line on standard error, its exit code,
