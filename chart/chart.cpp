@@ -25,7 +25,6 @@ namespace kin::chart {
 namespace {
 
 constexpr const char* PROGRAM = "kinprint-chart";
-constexpr int EXIT_READ = 3;  // the printing programs' code for a report that cannot be read
 
 // The printing core's tables and printer stream: fixed size, static
 // storage, as in the printing programs.
@@ -51,28 +50,6 @@ class Printed : public batch::ByteSink {
   preview::Chart chart_;
   std::FILE* file_;
   bool chart_ok_ = true;
-};
-
-// The report as the printing core reads it: a read that fails ends the run
-// as it ends the printing programs', "Sorry, I can't read %s: %s\n" and exit
-// code 3, before anything is printed.
-class Report : public ByteSource {
- public:
-  Report(batch::InputFile& in, const std::string& name, Console& console)
-      : in_(in), name_(name), console_(console) {}
-  long read(uint8_t* buf, size_t n) override {
-    const long r = in_.read(buf, n);
-    if (r < 0) {
-      say(console_, "Sorry, I can't read %s: %s\n", name_.c_str(), std::strerror(in_.read_error()));
-      end_program(EXIT_READ);
-    }
-    return r;
-  }
-
- private:
-  batch::InputFile& in_;
-  const std::string& name_;
-  Console& console_;
 };
 
 // What the way out needs once the printing core ends the run.
@@ -122,7 +99,7 @@ int gedcom_report(const Options& o, batch::InputFile& in, std::string* report) {
     for (;;) {
       const long n = in.read(buf, sizeof buf);
       if (n < 0) {
-        return fail(gedcom::EXIT_FILE, std::string("cannot read standard input: ") + std::strerror(in.read_error()));
+        return fail(gedcom::EXIT_FILE, std::string("cannot read standard input: ") + std::strerror(static_cast<int>(-n)));
       }
       if (n == 0) break;
       bytes.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
@@ -157,7 +134,7 @@ int run(Options& o) {
     case OpenResult::kCannotOpen: return fail(EXIT_FILE, "I can't open " + input);
   }
   if (const int err = in.read_head(); err != 0) {
-    return fail(EXIT_READ, "Sorry, I can't read " + input_name + ": " + std::strerror(err));
+    return fail(EXIT_UNREADABLE_REPORT, "Sorry, I can't read " + input_name + ": " + std::strerror(err));
   }
   const bool gedcom = looks_like_gedcom(in.head(), in.head_size());
   const size_t person_files = gedcom ? 1 : 0;
@@ -210,8 +187,7 @@ int run(Options& o) {
     SpanSource source(reinterpret_cast<const uint8_t*>(report_text.data()), report_text.size());
     print_report(g_run, source, input_name.c_str(), build);
   } else {
-    Report source(in, input_name, console);
-    print_report(g_run, source, input_name.c_str(), build);
+    print_report(g_run, in, input_name.c_str(), build);
   }
   if (g_run.printer.finish() != 0) process.exit(EXIT_FILE);
   if (!printed->finish()) {

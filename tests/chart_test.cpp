@@ -123,6 +123,23 @@ TEST(ChartPrinterFile, IsWhatThePrintingProgramsSendForGeneratedReports) {
   }
 }
 
+TEST(ChartPrinterFile, AUtf8ReportIsReadAsThePrintingProgramsReadIt) {
+  TempDir dir;
+  dir.write("utf8.txt",
+            "        HEARTH LINE  Descendants of Zo\xc3\xab M\xc3\xbcLLER\n\n"
+            " M\xc3\x9cLLER, Zo\xc3\xab (#1) b. 1801.\n"
+            " sp-LEF\xc3\x88VRE, Jos\xc3\xa9 (#2) b. 1798.\n"
+            " |  1-M\xc3\x9cLLER, \xc5\xa0\xc3\xa1ra (#3) b. 1825.\n");
+  const std::string expected = printed_by(kLq, dir.file("utf8.txt"), dir);
+  const RunResult r = chart({dir.file("utf8.txt"), dir.file("chart.prn")});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(dir.read("chart.prn") == expected);
+  // From a pipe, which cannot be read twice.
+  const RunResult piped = chart({"-", "-"}, dir.read("utf8.txt"));
+  ASSERT_EQ(piped.exit_code, 0) << piped.err;
+  EXPECT_TRUE(piped.out == expected);
+}
+
 TEST(ChartPrinterFile, TheDefaultPrinterIsLqAndStandardOutputTakesIt) {
   TempDir dir;
   const std::string report = kExamples + "/small.txt";

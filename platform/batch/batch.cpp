@@ -90,15 +90,22 @@ long InputFile::read(uint8_t* buf, size_t n) {
     head_pos_ += k;
     return static_cast<long>(k);
   }
-  if (error_ != 0) return -1;
+  if (error_ != 0) return -error_;
   for (;;) {
     const ssize_t r = ::read(fd_, buf, n);
     if (r >= 0) return static_cast<long>(r);
     if (errno != EINTR) {
       error_ = errno;
-      return -1;
+      return -error_;
     }
   }
+}
+
+bool InputFile::rewind() {
+  // The head is held here; the file goes on where it ended.
+  if (error_ != 0 || ::lseek(fd_, static_cast<off_t>(head_size_), SEEK_SET) < 0) return false;
+  head_pos_ = 0;
+  return true;
 }
 
 }  // namespace kin::batch

@@ -102,6 +102,8 @@ class InputFile : public ByteSource {
   size_t head_size() const { return head_size_; }
 
   long read(uint8_t* buf, size_t n) override;
+  // Starts again at the first byte; false for what cannot seek (a pipe).
+  bool rewind() override;
   // The errno value of the read that failed, 0 when none has.
   int read_error() const { return error_; }
 
