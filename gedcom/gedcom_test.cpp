@@ -165,6 +165,9 @@ TEST(Report, NamesAndDatesHoldNoFieldSeparator) {
       {"/Nobody/", "", "NOBODY", "", ""},                                 // no given names
       {"Hearth Line /HEARTH LINE/", "", "HEARTH_LINE", "Hearth Line ", ""},
       {"Ed ==== /Kay/", "", "KAY", "Ed ===~ ", ""},
+      // Sharp s and two accented letters would read as one UTF-8 character.
+      {"Stra\xC3\x9F\xC3\xA9\xC3\xA9 /Weg/", "", "WEG", "Strass\x82\x82 ", ""},
+      {"Stra\xC3\x9F" "e /Weg/", "", "WEG", "Stra\xE1" "e ", ""},
   };
   for (const Case& c : cases) {
     std::string g = gedcom_of({std::string("I1^") + c.name + "^" + c.birth, "I2^Kid /Child/^1880"},

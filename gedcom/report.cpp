@@ -479,8 +479,10 @@ std::string write_report(const File::Data& d, const Walk& w) {
   std::string out;
   {
     Name root = name_of(d, w.entries[0].person);
+    // The header stays one line of the reader's (at most 131 characters):
+    // what a longer one would leave over could read as a person line.
     std::string title = "        HEARTH LINE  Descendants of " +
-                        to_report_text(join({root.given, upper_utf8(root.surname)}), false);
+                        cut(to_report_text(join({root.given, upper_utf8(root.surname)}), false), 80);
     out += title + "\n        " + std::string(title.size() - 8, '=') + "\n\n";
   }
   int number = 0;
@@ -509,7 +511,16 @@ std::string write_report(const File::Data& d, const Walk& w) {
     if (!events.empty()) line += " " + events;
     out += safe_line(std::move(line)) + "\n";
   }
-  return out;
+  // The reader takes a report that is valid UTF-8 as UTF-8. Code page 437
+  // text is that only by chance: sharp s (0xE1) before two accented letters
+  // (0x80 to 0xBF) is a UTF-8 sequence. Then sharp s is written as "ss".
+  if (!is_valid_utf8(out)) return out;
+  std::string plain;
+  for (char c : out) {
+    if (static_cast<unsigned char>(c) == 0xE1) plain += "ss";
+    else plain += c;
+  }
+  return plain;
 }
 
 std::string people_text(size_t n) { return std::to_string(n) + (n == 1 ? " person" : " people"); }
@@ -554,7 +565,7 @@ std::string years(const File::Data& d, uint32_t p) {
 }
 
 std::string find_line(const File::Data& d, const Options& options, uint32_t p) {
-  constexpr size_t FIND_BUDGET = 100000;
+  constexpr size_t FIND_BUDGET = 1000;  // beyond that, "more than 1000"
   Walk w = walk(d, options, p, 0, FIND_BUDGET);
   std::string y = years(d, p);
   return xref_text(d, p) + "  " + display(d, p) + (y.empty() ? "" : "  " + y) + "  " +
@@ -689,14 +700,14 @@ Result File::report(int person, const Options& options, std::string& out, std::s
 Result File::split(int person, const Options& options, std::vector<Part>& parts, std::string& index,
                    std::string& notes) const {
   const Data& d = *d_;
-  std::vector<uint32_t> done;
+  std::vector<bool> done(d.people.size(), false);
   std::vector<std::string> loop_notes;
   Result failure;
   // One report for `root` with as many of `generations` as fit, then one for
   // each person at its lowest generation whose descendants it leaves out.
   auto part = [&](auto& self, uint32_t root, int generations) -> void {
-    if (!failure.ok() || std::find(done.begin(), done.end(), root) != done.end()) return;
-    done.push_back(root);
+    if (!failure.ok() || done[root]) return;
+    done[root] = true;
     Options o = options;
     int g = generations + 1;
     size_t total = 0;
