@@ -4,11 +4,15 @@
 #include "preview/output_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -82,7 +86,38 @@ TEST(OutputFile, AFailedWriteNeverDeletesADeviceOrALinkAtOutput) {
     ASSERT_EQ(lstat(node.c_str(), &st), 0) << "the device node is gone";
     EXPECT_TRUE(S_ISCHR(st.st_mode));
   }
+  // Standard output that cannot take the picture.
+  const RunResult r = preview_in_shell("exec \"$0\" \"$@\" >/dev/full", {"--format", "png", prn, "-"});
+  EXPECT_EQ(r.exit_code, 2) << r.err;
+  EXPECT_TRUE(has(r.err, "kinprint-preview: cannot write standard output: No space left on device\n")) << r.err;
   EXPECT_EQ(std::filesystem::file_size(prn), chart().size());
+}
+
+// A run ended by a signal halfway through its picture leaves the file that
+// stood there and no temporary file beside it.
+TEST(OutputFile, ASignalDuringTheWriteRemovesTheTemporaryFile) {
+  for (const int sig : {SIGHUP, SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(sig));
+    TempDir dir;
+    dir.write("chart.png", "the picture of yesterday");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      guard_output_signals();
+      OutputFile out;
+      if (!out.open(dir.file("chart.png"))) _exit(1);
+      std::fputs("half a picture", out.stream());
+      std::fflush(out.stream());
+      raise(sig);
+      _exit(2);  // not reached: the signal ends the process
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_EQ(dir.read("chart.png"), "the picture of yesterday");
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"chart.png"});
+  }
 }
 
 TEST(OutputFile, AFifoAtOutputIsWrittenAndKept) {
