@@ -282,6 +282,7 @@ bool read_boxes(const Chart& chart, std::vector<ChartBox>* boxes, OutputError* e
 namespace {
 
 constexpr double PNG_DPI = 150;
+constexpr double TRIM_MARGIN = 0.1;  // inches of paper kept around the ink
 constexpr double PDF_DPI = 300;
 
 bool write_text(const Chart& chart, std::FILE* out, OutputError* error) {
@@ -311,8 +312,30 @@ bool write_chart(const Chart& chart, const OutputOptions& opts, std::FILE* out, 
         rs.upright = opts.upright;
         rs.first_row = 0;
         rs.end_row = stats.paper_rows();
+        // Round dots as grey levels: each pixel the share of its samples
+        // that hold ink. --crisp keeps one square a dot.
+        const bool grey = !opts.crisp;
+        if (grey) rs.dpi *= GreyRows::SAMPLES;
         const Renderer r(chart.paper(), rs);
-        return write_png(r, out, error->message, sizeof error->message);
+        const GreyRows greys(r);
+        const ImageRows& whole = grey ? static_cast<const ImageRows&>(greys) : r;
+        int64_t x = 0;
+        int64_t y = 0;
+        int64_t w = whole.width();
+        int64_t h = whole.height();
+        if (opts.trim && ink_box(chart.paper(), r, TRIM_MARGIN, &x, &y, &w, &h) && grey) {
+          // The box in the fine image's pixels, widened to whole grey pixels.
+          const int64_t s = GreyRows::SAMPLES;
+          const int64_t x1 = (x + w + s - 1) / s;
+          const int64_t y1 = (y + h + s - 1) / s;
+          x /= s;
+          y /= s;
+          w = std::min(x1, whole.width()) - x;
+          h = std::min(y1, whole.height()) - y;
+        }
+        const CroppedRows cropped(whole, x, y, w, h);
+        return write_png(opts.trim ? static_cast<const ImageRows&>(cropped) : whole, out, error->message,
+                         sizeof error->message);
       }
       case OutputFormat::kPdf: {
         std::vector<ChartBox> boxes;

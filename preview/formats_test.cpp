@@ -4,6 +4,8 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -249,6 +251,84 @@ struct Grey {
     return sum / (255.0 * n * n);
   }
 };
+
+// The ink's extent: first and one past the last column and row with ink.
+struct Extent {
+  png_uint_32 x0 = UINT32_MAX, x1 = 0, y0 = UINT32_MAX, y1 = 0;
+};
+Extent extent(const Grey& g) {
+  Extent e;
+  for (png_uint_32 y = 0; y < g.height; ++y) {
+    for (png_uint_32 x = 0; x < g.width; ++x) {
+      if (g.pixels[static_cast<size_t>(y) * g.width + x] == 255) continue;
+      e.x0 = std::min(e.x0, x);
+      e.x1 = std::max(e.x1, x + 1);
+      e.y0 = std::min(e.y0, y);
+      e.y1 = std::max(e.y1, y + 1);
+    }
+  }
+  return e;
+}
+
+TEST(Png, DotsAsGreyLevelsOrCrispAndTrimmedToTheInk) {
+  TempDir dir;
+  for (const char* program : {KINPRINT_IBM_PROGRAM, KINPRINT_LQ_PROGRAM}) {
+    SCOPED_TRACE(program);
+    const std::string prn = small_chart(dir, program);
+    for (const bool crisp : {false, true}) {
+      std::vector<std::string> args = {prn, dir.file("whole.png")};
+      if (crisp) args.insert(args.begin(), "--crisp");
+      ASSERT_EQ(preview(args).exit_code, 0);
+      args[args.size() - 1] = dir.file("trim.png");
+      args.insert(args.begin(), "--trim");
+      ASSERT_EQ(preview(args).exit_code, 0);
+      Grey whole;
+      Grey trim;
+      ASSERT_TRUE(whole.read(dir.file("whole.png")));
+      ASSERT_TRUE(trim.read(dir.file("trim.png")));
+      // Round dots of 0.27 or 0.4 mm at 150 dpi cover parts of pixels:
+      // greys between paper and ink; crisp dots are squares of ink.
+      int levels[256] = {};
+      for (uint8_t v : whole.pixels) ++levels[v];
+      int greys = 0;
+      for (int v = 1; v < 255; ++v) greys += levels[v] > 0;
+      if (crisp) {
+        EXPECT_EQ(greys, 0);
+      } else {
+        EXPECT_GE(greys, 8);
+        EXPECT_GT(levels[0], 0);  // where dots overlap, full ink
+      }
+      // The trimmed picture is the whole one's window around its ink,
+      // 0.1 inch (15 pixels) on each side where the picture has as much,
+      // give or take the dots' reach.
+      const Extent w = extent(whole);
+      const Extent t = extent(trim);
+      ASSERT_LT(w.x0, w.x1);
+      EXPECT_LT(trim.width, whole.width * 2 / 3);
+      const png_uint_32 margins[4][2] = {{t.x0, w.x0},
+                                         {trim.width - t.x1, whole.width - w.x1},
+                                         {t.y0, w.y0},
+                                         {trim.height - t.y1, whole.height - w.y1}};
+      for (const auto& m : margins) {
+        const png_uint_32 room = std::min<png_uint_32>(15, m[1]);
+        EXPECT_GE(m[0] + 3, room);
+        EXPECT_LE(m[0], room + 1);
+      }
+      EXPECT_EQ(t.x1 - t.x0, w.x1 - w.x0);
+      EXPECT_EQ(t.y1 - t.y0, w.y1 - w.y0);
+      const png_uint_32 dx = w.x0 - t.x0;
+      const png_uint_32 dy = w.y0 - t.y0;
+      size_t differ = 0;
+      for (png_uint_32 y = 0; y < trim.height; ++y) {
+        for (png_uint_32 x = 0; x < trim.width; ++x) {
+          differ += trim.pixels[static_cast<size_t>(y) * trim.width + x] !=
+                    whole.pixels[static_cast<size_t>(y + dy) * whole.width + x + dx];
+        }
+      }
+      EXPECT_EQ(differ, 0u);
+    }
+  }
+}
 
 // The SVG as a real browser draws it: a headless Chromium screenshot at 96
 // pixels an inch, against kinprint-preview's PNG at 96 dpi.

@@ -121,7 +121,7 @@ TEST(Preview, WritesPngAndPdfTheSameEveryTime) {
   EXPECT_EQ(png.substr(1, 3), "PNG");
   EXPECT_EQ(be32(png, 16), 22u * 150);  // upright: the paper's length across
   EXPECT_EQ(be32(png, 20), 1275u);      // 8.5 inches at 150 dpi
-  EXPECT_EQ(png[24], 1);                // one bit per pixel
+  EXPECT_EQ(png[24], 4);                // grey levels, four bits a pixel
   EXPECT_EQ(dir.read("a.pdf"), dir.read("b.pdf"));
   EXPECT_EQ(pdf_pages(dir.read("a.pdf")), 2u);
 

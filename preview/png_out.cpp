@@ -100,7 +100,7 @@ class Bands {
  public:
   // `workers` threads in all: the caller's, which writes the bands, takes
   // part in compressing them beside workers - 1 threads of the pool.
-  Bands(const Renderer& r, unsigned workers)
+  Bands(const ImageRows& r, unsigned workers)
       : r_(r),
         rb_(r.row_bytes()),
         rows_(static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(BAND_BYTES / rb_), 1, r.height()))),
@@ -264,7 +264,7 @@ class Bands {
     return Z_OK;
   }
 
-  const Renderer& r_;
+  const ImageRows& r_;
   size_t rb_;
   int rows_;
   int64_t count_;
@@ -329,7 +329,7 @@ void put_be32(uint8_t* at, uLong v) {
 
 // libpng reports an error by a longjmp back into this function, so it keeps
 // only plain data of its own; the bands live in the caller.
-bool encode(const Renderer& r, std::FILE* out, Bands* bands, PngFailure* failure) {
+bool encode(const ImageRows& r, std::FILE* out, Bands* bands, PngFailure* failure) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, failure, on_error, on_warning);
   if (png == nullptr) {  // libpng's only reason: its structure could not be allocated
     std::snprintf(failure->text, failure->size, "out of memory");
@@ -347,13 +347,18 @@ bool encode(const Renderer& r, std::FILE* out, Bands* bands, PngFailure* failure
   }
   png_init_io(png, out);
   png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
-  // Two colours, white paper and black ink, so the rendered bits go to the
-  // file as they are.
+  // Two colours, white paper and black ink, or greys from white to black,
+  // so the rendered rows go to the file as they are.
   png_set_IHDR(png, info, static_cast<png_uint_32>(r.width()), static_cast<png_uint_32>(r.height()),
-               1, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               r.bit_depth(), PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  png_color palette[2] = {{255, 255, 255}, {0, 0, 0}};
-  png_set_PLTE(png, info, palette, 2);
+  png_color palette[GREY_LEVELS];
+  const int colours = r.bit_depth() == 1 ? 2 : GREY_LEVELS;
+  for (int k = 0; k < colours; ++k) {
+    const auto v = static_cast<png_byte>(255 - (255 * k + (colours - 1) / 2) / (colours - 1));
+    palette[k] = {v, v, v};
+  }
+  png_set_PLTE(png, info, palette, colours);
   png_write_info(png, info);
 
   // The image data is one zlib stream: its header, the bands' deflate
@@ -392,7 +397,7 @@ bool encode(const Renderer& r, std::FILE* out, Bands* bands, PngFailure* failure
 
 }  // namespace
 
-bool write_png(const Renderer& renderer, std::FILE* out, unsigned workers, char* error, size_t error_size) {
+bool write_png(const ImageRows& renderer, std::FILE* out, unsigned workers, char* error, size_t error_size) {
   if (renderer.width() > PNG_UINT_31_MAX || renderer.height() > PNG_UINT_31_MAX ||
       renderer.width() < 1 || renderer.height() < 1) {
     std::snprintf(error, error_size, "an image of %lld x %lld pixels cannot be written as PNG",
@@ -404,7 +409,7 @@ bool write_png(const Renderer& renderer, std::FILE* out, unsigned workers, char*
   return encode(renderer, out, &bands, &failure);
 }
 
-bool write_png(const Renderer& renderer, std::FILE* out, char* error, size_t error_size) {
+bool write_png(const ImageRows& renderer, std::FILE* out, char* error, size_t error_size) {
   return write_png(renderer, out, usable_cores(), error, error_size);
 }
 

@@ -1,5 +1,5 @@
-// The PNG renderer: a two-colour image (white paper, black ink), its chunks
-// written with libpng.
+// The PNG writer: a palette image of two colours (white paper, black ink)
+// or of GREY_LEVELS greys, its chunks written with libpng.
 #pragma once
 
 #include <cstddef>
@@ -14,12 +14,12 @@ namespace kin::preview {
 // (zero) stretches that fill most of a chart's rows.
 uint32_t adler32_mostly_zero(uint32_t adler, const uint8_t* data, size_t n);
 
-// Writes the renderer's whole image to out. Bands of rows are rendered and
+// Writes the whole image to out. Bands of rows are rendered and
 // compressed on up to 8 threads, as many as the process may use cores; the file
 // is the same whatever their number. Returns false and fills `error` when
 // libpng or zlib fails.
-bool write_png(const Renderer& renderer, std::FILE* out, char* error, size_t error_size);
+bool write_png(const ImageRows& rows, std::FILE* out, char* error, size_t error_size);
 // The same on `workers` threads (1 to 8).
-bool write_png(const Renderer& renderer, std::FILE* out, unsigned workers, char* error, size_t error_size);
+bool write_png(const ImageRows& rows, std::FILE* out, unsigned workers, char* error, size_t error_size);
 
 }  // namespace kin::preview

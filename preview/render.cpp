@@ -1,8 +1,11 @@
 #include "preview/render.h"
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace kin::preview {
 
@@ -236,6 +239,117 @@ void Renderer::render_printed(int64_t first, int count, uint8_t* buf) const {
       }
     });
   }
+}
+
+GreyRows::GreyRows(const Renderer& fine)
+    : fine_(fine),
+      width_((fine.width() + SAMPLES - 1) / SAMPLES),
+      height_((fine.height() + SAMPLES - 1) / SAMPLES) {}
+
+void GreyRows::render(int64_t first, int count, uint8_t* buf) const {
+  const size_t fine_bytes = fine_.row_bytes();
+  const size_t out_bytes = row_bytes();
+  std::vector<uint8_t> fine(fine_bytes * SAMPLES);
+  // The level of k inked samples of 16, rounded.
+  static constexpr auto LEVEL = [] {
+    std::array<uint8_t, 17> l{};
+    for (int k = 0; k <= 16; ++k) l[static_cast<size_t>(k)] = static_cast<uint8_t>((k * (GREY_LEVELS - 1) + 8) / 16);
+    return l;
+  }();
+  for (int y = 0; y < count; ++y) {
+    const int64_t top = (first + y) * SAMPLES;
+    const int rows = static_cast<int>(std::min<int64_t>(SAMPLES, fine_.height() - top));
+    std::memset(fine.data(), 0, fine.size());
+    if (rows > 0) fine_.render(top, rows, fine.data());
+    uint8_t* out = buf + static_cast<size_t>(y) * out_bytes;
+    std::memset(out, 0, out_bytes);
+    // A fine byte holds the samples of two pixels, a nibble each, as an
+    // output byte holds their two levels.
+    for (size_t k = 0; k < fine_bytes && k < out_bytes; ++k) {
+      const uint8_t b0 = fine[k];
+      const uint8_t b1 = fine[fine_bytes + k];
+      const uint8_t b2 = fine[2 * fine_bytes + k];
+      const uint8_t b3 = fine[3 * fine_bytes + k];
+      if ((b0 | b1 | b2 | b3) == 0) continue;
+      const int hi = __builtin_popcount(b0 >> 4) + __builtin_popcount(b1 >> 4) + __builtin_popcount(b2 >> 4) +
+                     __builtin_popcount(b3 >> 4);
+      const int lo = __builtin_popcount(b0 & 15u) + __builtin_popcount(b1 & 15u) + __builtin_popcount(b2 & 15u) +
+                     __builtin_popcount(b3 & 15u);
+      out[k] = static_cast<uint8_t>(LEVEL[static_cast<size_t>(hi)] << 4 | LEVEL[static_cast<size_t>(lo)]);
+    }
+  }
+}
+
+CroppedRows::CroppedRows(const ImageRows& whole, int64_t x, int64_t y, int64_t width, int64_t height)
+    : whole_(whole), x_(x), y_(y), width_(width), height_(height) {}
+
+void CroppedRows::render(int64_t first, int count, uint8_t* buf) const {
+  const size_t whole_bytes = whole_.row_bytes();
+  const size_t out_bytes = row_bytes();
+  std::vector<uint8_t> rows(whole_bytes * static_cast<size_t>(count));
+  whole_.render(y_ + first, count, rows.data());
+  const int64_t from = x_ * whole_.bit_depth();  // bits
+  const int shift = static_cast<int>(from % 8);
+  const int64_t tail = (width_ * whole_.bit_depth()) % 8;
+  for (int r = 0; r < count; ++r) {
+    const uint8_t* src = rows.data() + static_cast<size_t>(r) * whole_bytes + from / 8;
+    const size_t left = whole_bytes - static_cast<size_t>(from / 8);
+    uint8_t* out = buf + static_cast<size_t>(r) * out_bytes;
+    for (size_t k = 0; k < out_bytes; ++k) {
+      const unsigned a = k < left ? src[k] : 0;
+      const unsigned b = k + 1 < left ? src[k + 1] : 0;
+      out[k] = static_cast<uint8_t>(shift == 0 ? a : (a << shift | b >> (8 - shift)));
+    }
+    if (tail != 0) out[out_bytes - 1] &= static_cast<uint8_t>(0xFF << (8 - tail));
+  }
+}
+
+bool ink_box(const Paper& paper, const Renderer& r, double margin, int64_t* x, int64_t* y, int64_t* width,
+             int64_t* height) {
+  int32_t c0 = paper.columns();
+  int32_t c1 = -1;
+  int64_t j0 = INT64_MAX;
+  int64_t j1 = -1;
+  for (int64_t b = 0; b < paper.block_count(); ++b) {
+    for (int32_t c = 0; c < paper.columns(); ++c) {
+      const uint64_t* words = paper.column_words(b, c);
+      if (words == nullptr) continue;
+      for (int w = 0; w < Paper::WORDS_PER_COLUMN; ++w) {
+        if (words[w] == 0) continue;
+        c0 = std::min(c0, c);
+        c1 = std::max(c1, c);
+        const int64_t base = b * Paper::BLOCK_ROWS + 64 * w;
+        j0 = std::min(j0, base + __builtin_ctzll(words[w]));
+        j1 = std::max(j1, base + 63 - __builtin_clzll(words[w]));
+      }
+    }
+  }
+  if (c1 < 0) return false;
+  // The box's corners in inches (across from the left edge, along from the
+  // top of the stretch shown), and the image's pixels they fall in.
+  const double rpi = r.rows_per_inch();
+  const double xs[2] = {static_cast<double>(c0) / COLUMNS_PER_INCH - margin,
+                        static_cast<double>(c1 + 1) / COLUMNS_PER_INCH + margin};
+  const double ys[2] = {static_cast<double>(j0 - r.first_row()) / rpi - margin,
+                        static_cast<double>(j1 + 1 - r.first_row()) / rpi + margin};
+  double px0 = 1e300, px1 = -1e300, py0 = 1e300, py1 = -1e300;
+  for (double a : xs) {
+    for (double b : ys) {
+      px0 = std::min(px0, r.pixel_x(a, b));
+      px1 = std::max(px1, r.pixel_x(a, b));
+      py0 = std::min(py0, r.pixel_y(a, b));
+      py1 = std::max(py1, r.pixel_y(a, b));
+    }
+  }
+  const int64_t x0 = std::clamp<int64_t>(static_cast<int64_t>(std::floor(px0)), 0, r.width() - 1);
+  const int64_t x1 = std::clamp<int64_t>(static_cast<int64_t>(std::ceil(px1)), x0 + 1, r.width());
+  const int64_t y0 = std::clamp<int64_t>(static_cast<int64_t>(std::floor(py0)), 0, r.height() - 1);
+  const int64_t y1 = std::clamp<int64_t>(static_cast<int64_t>(std::ceil(py1)), y0 + 1, r.height());
+  *x = x0;
+  *y = y0;
+  *width = x1 - x0;
+  *height = y1 - y0;
+  return true;
 }
 
 }  // namespace kin::preview
