@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "preview/chart.h"
+#include "preview/grey_png.h"
 #include "testing/child_process.h"
 
 namespace kin::preview {
@@ -228,30 +229,6 @@ TEST(PdfText, EveryBoxLineCanBeFoundAndCopied) {
   }
 }
 
-// A PNG file as grey levels, 0 black to 255 white.
-struct Grey {
-  png_uint_32 width = 0;
-  png_uint_32 height = 0;
-  std::vector<uint8_t> pixels;
-  bool read(const std::string& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_GRAY;
-    width = image.width;
-    height = image.height;
-    pixels.resize(PNG_IMAGE_SIZE(image));
-    return png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
-  }
-  // The ink (0 white, 1 black) in the square of `n` pixels at block (bx, by).
-  double ink(png_uint_32 bx, png_uint_32 by, png_uint_32 n) const {
-    double sum = 0;
-    for (png_uint_32 y = by * n; y < (by + 1) * n; ++y)
-      for (png_uint_32 x = bx * n; x < (bx + 1) * n; ++x) sum += 255 - pixels[static_cast<size_t>(y) * width + x];
-    return sum / (255.0 * n * n);
-  }
-};
-
 // The ink's extent: first and one past the last column and row with ink.
 struct Extent {
   png_uint_32 x0 = UINT32_MAX, x1 = 0, y0 = UINT32_MAX, y1 = 0;
@@ -327,55 +304,6 @@ TEST(Png, DotsAsGreyLevelsOrCrispAndTrimmedToTheInk) {
       }
       EXPECT_EQ(differ, 0u);
     }
-  }
-}
-
-// The SVG as a real browser draws it: a headless Chromium screenshot at 96
-// pixels an inch, against kinprint-preview's PNG at 96 dpi.
-TEST(Svg, ChromiumDrawsWhatThePngShows) {
-  const char* chromium = "/usr/bin/chromium";
-  if (access(chromium, X_OK) != 0) GTEST_SKIP() << "no Chromium at " << chromium;
-  TempDir dir;
-  for (const char* program : {KINPRINT_IBM_PROGRAM, KINPRINT_LQ_PROGRAM}) {
-    SCOPED_TRACE(program);
-    const std::string prn = small_chart(dir, program);
-    ASSERT_EQ(preview({prn, dir.file("chart.svg")}).exit_code, 0);
-    ASSERT_EQ(preview({"--dpi", "96", prn, dir.file("chart.png")}).exit_code, 0);
-    Grey png;
-    ASSERT_TRUE(png.read(dir.file("chart.png")));
-    RunOptions o;
-    o.args = {"--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-              "--disable-component-update", "--disable-sync", "--user-data-dir=" + dir.file("profile"),
-              "--hide-scrollbars", "--force-device-scale-factor=1",
-              "--window-size=" + std::to_string(png.width) + "," + std::to_string(png.height),
-              "--screenshot=" + dir.file("shot.png"), "file://" + dir.file("chart.svg")};
-    if (geteuid() == 0) o.args.insert(o.args.begin(), "--no-sandbox");
-    o.timeout_seconds = 120;
-    const RunResult r = run_built_program(chromium, o);
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    Grey shot;
-    ASSERT_TRUE(shot.read(dir.file("shot.png"))) << r.err;
-    ASSERT_EQ(shot.width, png.width);
-    ASSERT_EQ(shot.height, png.height);
-    // Blocks of 8 pixels hold about the same ink; together the same.
-    constexpr png_uint_32 N = 8;
-    double total_png = 0;
-    double total_shot = 0;
-    int far = 0;
-    int blocks = 0;
-    for (png_uint_32 by = 0; by < png.height / N; ++by) {
-      for (png_uint_32 bx = 0; bx < png.width / N; ++bx) {
-        const double a = png.ink(bx, by, N);
-        const double b = shot.ink(bx, by, N);
-        total_png += a;
-        total_shot += b;
-        if (std::fabs(a - b) > 0.15) ++far;
-        ++blocks;
-      }
-    }
-    EXPECT_GT(total_png / blocks, 0.005);  // not a blank page
-    EXPECT_NEAR(total_shot / total_png, 1.0, 0.25);
-    EXPECT_LT(far, blocks / 200) << far << " of " << blocks << " blocks differ";
   }
 }
 
