@@ -1,38 +1,33 @@
 #!/usr/bin/env bash
-# The main job in one command: builds everything, prints a report (the
-# bundled small family by default) with both programs into printer files,
-# and renders each printer file into PNG and PDF with kinprint-preview;
-# then does the same from the bundled GEDCOM file through kinprint-report.
+# The main job in one command: builds kinprint-chart and makes the chart of
+# the bundled GEDCOM sample (Anna Miller's descendants in
+# examples/family.ged) as a PDF for any printer and as a PNG picture, into
+# out/, and prints the paths of the files it wrote.
 #
-#   bash tools/demo.sh [REPORT]
+#   bash tools/demo.sh                      the bundled family
+#   bash tools/demo.sh FILE.ged PERSON      anyone of a GEDCOM file
+#   bash tools/demo.sh REPORT.txt           a descendant report
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-report="$(realpath "${1:-$root/examples/small.txt}")"
+input="$(realpath "${1:-$root/examples/family.ged}")"
+person=()
+if [ $# -ge 2 ]; then
+  person=("$2")
+elif [ $# -eq 0 ]; then
+  person=("Anna Miller")
+fi
 out="$root/out"
 
 bash "$root/tools/deps.sh"
-bash "$root/tools/build.sh" release
+bash "$root/tools/build.sh" release kinprint-chart
 
 mkdir -p "$out"
-name="$(basename "${report%.*}")"
-for build in ibm lq; do
-  prn="$out/$name-$build.prn"
-  echo "== kinprint-$build on $report"
-  # The program asks for the report's name; the printer is a file here.
-  printf '%s\n' "$report" | KINPRINT_PRINTER="$prn" "$root/build/release/kinprint-$build"
-  echo
-  "$root/build/release/preview/kinprint-preview" "$prn" "$out/$name-$build.png"
-  "$root/build/release/preview/kinprint-preview" "$prn" "$out/$name-$build.pdf"
+name="$(basename "${input%.*}")"
+[ ${#person[@]} -gt 0 ] && name="$name-$(printf '%s' "${person[0]}" | tr -c 'A-Za-z0-9' '-' | tr 'A-Z' 'a-z')"
+chart="$root/build/release/chart/kinprint-chart"
+for format in pdf png; do
+  "$chart" "$input" "${person[@]}" "$out/$name.$format"
 done
-
-# From a GEDCOM file: the bundled one's report of Anna Miller, printed and
-# rendered the same way.
-ged="$root/examples/family.ged"
-echo "== kinprint-report on $ged"
-"$root/build/release/gedcom/kinprint-report" "$ged" "Anna Miller" -o "$out/anna.txt"
-printf '%s\n' "$out/anna.txt" | KINPRINT_PRINTER="$out/anna-lq.prn" "$root/build/release/kinprint-lq"
-echo
-"$root/build/release/preview/kinprint-preview" "$out/anna-lq.prn" "$out/anna-lq.png"
 echo
 echo "Files written:"
-ls -1 "$out/$name"-*.{prn,png,pdf} "$out"/anna.txt "$out"/anna-lq.{prn,png}
+ls -1 "$out/$name".{pdf,png}
