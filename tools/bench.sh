@@ -16,6 +16,11 @@
 #   50 MB of carriage returns before the widest 8-pin chart (read whole), as
 #   PNG, PDF and --stats; wall time against 2 s per 100 MB of stream and peak
 #   memory against 64 MiB.
+# - kinprint-chart from the same report to each format (prn, pdf, svg, png),
+#   alternating with the two-step way to the same file: kinprint-lq printing
+#   into a file, then kinprint-preview rendering that file (for prn the
+#   first step alone); wall time against the two steps' sum (at most 1.1
+#   times), and for PDF and SVG against 1 s and peak memory against 64 MiB.
 # - kinprint_bench's table of the parts: reader, layout, composing and
 #   printing one unit, the whole chart in memory.
 #
@@ -87,6 +92,26 @@ for ((i = 1; i <= runs; i++)); do
   done
 done
 
+chart="$build/chart/kinprint-chart"
+formats=(prn pdf svg png)
+declare -A t_chart m_chart t_two m_two
+for ((i = 1; i <= runs; i++)); do
+  for f in "${formats[@]}"; do
+    r="$("$measure" /dev/null "$chart" --lq "$report" "$work/chart.$f")"
+    [ "$(field 3 <<< "$r")" = 0 ] || { echo "kinprint-chart to $f failed: $r" >&2; exit 0; }
+    t_chart[$f]+="$(field 1 <<< "$r") "; m_chart[$f]+="$(field 2 <<< "$r") "
+    r="$(KINPRINT_PRINTER="$work/two.prn" "$measure" "$work/name.txt" "$build/kinprint-lq")"
+    [ "$(field 3 <<< "$r")" = 0 ] || { echo "kinprint-lq failed: $r" >&2; exit 0; }
+    t=$(field 1 <<< "$r"); m=$(field 2 <<< "$r")
+    if [ "$f" != prn ]; then
+      r="$("$measure" /dev/null "$preview" "$work/two.prn" "$work/two.$f")"
+      [ "$(field 3 <<< "$r")" = 0 ] || { echo "kinprint-preview to $f failed: $r" >&2; exit 0; }
+      t=$((t + $(field 1 <<< "$r"))); m2=$(field 2 <<< "$r"); [ "$m2" -gt "$m" ] && m=$m2
+    fi
+    t_two[$f]+="$t "; m_two[$f]+="$m "
+  done
+done
+
 echo "== kinprint_bench: the parts"
 "$bench" --png="$work/ibm.png" --png="$work/lq.png" 2>&1 | grep -v '^\*\*\*WARNING'
 echo
@@ -130,5 +155,15 @@ for s in feeds returns; do
     row "kinprint-preview $s.prn $how memory (KiB)" "$(tr ' ' '\n' <<< "${m_big[$s-$how]}" | grep . | median)" \
         65536 "64 MiB" 1.0 KiB
   done
+done
+for f in "${formats[@]}"; do
+  row "kinprint-chart to $f (ms)" "$(tr ' ' '\n' <<< "${t_chart[$f]}" | grep . | median)" \
+      "$(tr ' ' '\n' <<< "${t_two[$f]}" | grep . | median)" "2 steps" 1.1 ms
+done
+for f in pdf svg; do
+  row "kinprint-chart to $f, against 1 s (ms)" "$(tr ' ' '\n' <<< "${t_chart[$f]}" | grep . | median)" \
+      1000000 "1 s" 1.0 ms
+  row "kinprint-chart to $f memory (KiB)" "$(tr ' ' '\n' <<< "${m_chart[$f]}" | grep . | median)" \
+      65536 "64 MiB" 1.0 KiB
 done
 exit 0

@@ -20,7 +20,7 @@ for page in kinprint-ibm.1 kinprint-lq.1 kinprint-preview.1 kinprint-chart.1; do
   zcat "$scratch/usr/share/man/man1/$page.gz" > /dev/null 2>&1 ||
     { echo "package_test.sh: man page $page missing from $deb" >&2; exit 1; }
 done
-for doc in copyright changelog.gz examples/small.txt; do
+for doc in copyright changelog.gz examples/small.txt examples/family.ged; do
   [ -f "$scratch/usr/share/doc/kinprint/$doc" ] ||
     { echo "package_test.sh: /usr/share/doc/kinprint/$doc missing from $deb" >&2; exit 1; }
 done
@@ -38,4 +38,5 @@ done
 "$bin/kinprint-chart" "$scratch/small.txt" "$scratch/chart.prn"
 cmp "$scratch/chart.prn" "$scratch/lq.prn"
 "$bin/kinprint-chart" "$scratch/small.txt" "$scratch/chart.pdf"
+"$bin/kinprint-chart" "$scratch/usr/share/doc/kinprint/examples/family.ged" "Anna Miller" "$scratch/anna.png"
 echo "package_test: $(basename "$deb") installs and runs"
