@@ -230,8 +230,8 @@ bool read_unit(const Chart& chart, const GlyphTable& table, int64_t u, UnitCodes
         const int64_t start = f == Family::kLq24 ? cell_top - 8 * byte : cell_top - cr.first;
         error->offset = chart.log().offset_of(start, byte, cell_top, dot_rows, col * CELL_DOT_COLUMNS, chart.offset());
         std::snprintf(error->message, sizeof error->message,
-                      "unit %lld, cell column %d, cell row %d: its dots are no glyph of the %s family",
-                      static_cast<long long>(u + 1), col, row, family_name(f));
+                      "unit %lld, cell column %d, cell row %d: its dots are no glyph of the %s glyph set",
+                      static_cast<long long>(u + 1), col, row, f == Family::kLq24 ? "24-pin" : "8-pin");
         return false;
       }
       codes->code[col][row] = static_cast<int16_t>(code);

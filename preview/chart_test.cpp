@@ -125,7 +125,7 @@ TEST(ReadBoxes, ACellThatIsNoGlyphIsAFaultAtTheCellsFirstByte) {
     EXPECT_EQ(e.kind, OutputError::kStream);
     EXPECT_EQ(e.offset, first);
     EXPECT_STREQ(e.message, (std::string("unit 1, cell column 45, cell row 4: its dots are no glyph of the ") +
-                             f.name + " family").c_str());
+                             (f.ibm8 ? "8-pin" : "24-pin") + " glyph set").c_str());
   }
 }
 
