@@ -21,6 +21,10 @@
 #   into a file, then kinprint-preview rendering that file (for prn the
 #   first step alone); wall time against the two steps' sum (at most 1.1
 #   times), and for PDF and SVG against 1 s and peak memory against 64 MiB.
+# - kinprint-preview renders each stream of the widest chart to PDF (the
+#   default pages: each sheet fitted on the system's paper, with the text
+#   read back from the cells) and to SVG; wall time against 1 s and peak
+#   memory against 64 MiB.
 # - kinprint_bench's table of the parts: reader, layout, composing and
 #   printing one unit, the whole chart in memory.
 #
@@ -76,6 +80,17 @@ for ((i = 1; i <= runs; i++)); do
           --benchmark_min_time=0.2 --benchmark_format=csv 2> /dev/null |
           awk -F, -v n="\"png_encode/$p\"" '$1 == n { print $3 }')"
     t_png[$p]+="$(awk -v ms="$ms" 'BEGIN { printf "%d", ms * 1000 }') "
+  done
+done
+
+declare -A t_doc m_doc
+for ((i = 1; i <= runs; i++)); do
+  for p in ibm lq; do
+    for how in pdf svg; do
+      r="$("$measure" /dev/null "$preview" "$work/$p.prn" "$work/$p-out.$how")"
+      [ "$(field 3 <<< "$r")" = 0 ] || { echo "kinprint-preview failed on $p ($how): $r" >&2; exit 0; }
+      t_doc[$p-$how]+="$(field 1 <<< "$r") "; m_doc[$p-$how]+="$(field 2 <<< "$r") "
+    done
   done
 done
 
@@ -135,6 +150,15 @@ done
 for p in ibm lq; do
   row "kinprint-preview $p to PNG (ms)" "$(tr ' ' '\n' <<< "${t_prev[$p]}" | grep . | median)" \
       "$(tr ' ' '\n' <<< "${t_png[$p]}" | grep . | median)" "libpng" 1.5 ms
+done
+# PDF and SVG of the longest chart: under 1 s and 64 MiB.
+for p in ibm lq; do
+  for how in pdf svg; do
+    row "kinprint-preview $p to ${how^^} (ms)" "$(tr ' ' '\n' <<< "${t_doc[$p-$how]}" | grep . | median)" \
+        1000000 "1 s" 1.0 ms
+    row "kinprint-preview $p to ${how^^} memory (KiB)" "$(tr ' ' '\n' <<< "${m_doc[$p-$how]}" | grep . | median)" \
+        65536 "64 MiB" 1.0 KiB
+  done
 done
 # The paper raster: one bit per dot position, 1/120 inch across the paper's
 # 8.5 inches and one row per step of the family (1/216 or 1/180 inch).
