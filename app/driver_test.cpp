@@ -9,7 +9,9 @@
 #include "print/ibm8/band_printer.h"
 #include "print/lq24/band_printer.h"
 #include "print/print_run.h"
+#include "testing/console_text.h"
 #include "testing/fake_platform.h"
+#include "testing/reports.h"
 
 namespace kin {
 namespace {
@@ -17,28 +19,14 @@ namespace {
 using fakes::exit_code_of;
 using fakes::FakePlatform;
 
-const std::string kBannerIbm =
-    "KINPRINT.A01 - IBM Version - Copyright (c) 2026 the KINPRINT developers\n"
-    "Please make printer ready\n";
-const std::string kPrompt = "Input file name or q to quit: ";
+using fakes::family;
+using fakes::kPrompt;
+using fakes::people;
 
-// A root with three children, the second of whom has a child: three units.
-const std::string kFamily =
-    "        HEARTH LINE  Descendants of Anna MILLER\r\n"
-    "        ===================================\r\n"
-    "\r\n"
-    " MILLER, Anna (#1) b. 1801; d. 1870.\r\n"
-    " sp-HOLT, Jacob (#2) b. 1798.\r\n"
-    " |  1-HOLT, Peter (#3) b. 1825.\r\n"
-    " |  1-HOLT, Rosa (#4) b. 1828; d. 1829.\r\n"
-    " |  |  2-DYER, Ida (#5) b. 1850.\r\n"
-    " |  1-HOLT, Maud (#6) b. 1830.\r\n";
+const std::string kBannerIbm = fakes::kIbmBanner + fakes::kReady;
 
-std::string people(int n) {
-  std::string s = " ROOT, Anna (#1) b. 1801.\n";
-  for (int i = 1; i < n; ++i) s += " |  1-CHILD, Ann (#2) b. 1830.\n";
-  return s;
-}
+// A root, its spouse and three children: three units.
+const std::string kFamily = family(3);
 
 struct Dialogue {
   const char* name;

@@ -10,24 +10,13 @@
 #include "compose/person_box.h"
 #include "compose/text_line.h"
 #include "layout/slot_table.h"
+#include "testing/grid_art.h"
 
 namespace kin {
 namespace {
 
-constexpr auto UNTOUCHED = static_cast<TileCode>(-1);
-
-struct Scratch {
-  UnitGrid grid;
-  GapRow gap;
-};
-
-void fill(Scratch& s, TileCode value) {
-  for (auto& column : s.grid.cell)
-    for (auto& sub : column)
-      for (TileCode& cell : sub) cell = value;
-  for (auto& column : s.gap.cell)
-    for (TileCode& cell : column) cell = value;
-}
+using fakes::Scratch;
+using fakes::UNTOUCHED;
 
 void random_text(std::mt19937& rng, char* field, int size) {
   int length = std::uniform_int_distribution<int>(0, size - 1)(rng);
@@ -86,7 +75,6 @@ TEST(ComposeUnit, CallsWriteDisjointCellsWithinTheGlyphRange) {
       Scratch unit;
       clear_unit_grid(unit.grid, unit.gap);
       Scratch owner;  // which call wrote each cell: 2g for a box, 2g+1 for a connector
-      fill(owner, UNTOUCHED);
 
       auto merge = [&](const Scratch& call, int16_t who) {
         for (int c = 0; c < GRID_COLUMNS; ++c) {
@@ -109,13 +97,11 @@ TEST(ComposeUnit, CallsWriteDisjointCellsWithinTheGlyphRange) {
         const Slot& slot = s.slot[g][u];
         if (slot.person != EMPTY) {
           Scratch call;
-          fill(call, UNTOUCHED);
           compose_person_box(call.grid, t, g, slot.person);
           merge(call, static_cast<int16_t>(2 * g));
         }
         if (slot.kind != NO_CONNECTOR) {
           Scratch call;
-          fill(call, UNTOUCHED);
           draw_connector(call.grid, call.gap, shape, g, slot.kind);
           merge(call, static_cast<int16_t>(2 * g + 1));
         }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "compose/grid_art_test_util.h"
+#include "testing/grid_art.h"
 #include "compose/connector_draw.h"
 #include "testing/fake_platform.h"
 

@@ -7,28 +7,18 @@
 #include <string>
 
 #include "compose/compose_unit.h"
-#include "compose/grid_art_test_util.h"
+#include "testing/grid_art.h"
+#include "testing/tables.h"
 #include "layout/family.h"
 #include "layout/slot_table.h"
 
 namespace kin {
 namespace {
 
+using fakes::add;
 using fakes::art_column;
-
-void set_text(char* field, int size, const char* text) { std::strncpy(field, text, static_cast<size_t>(size - 1)); }
-
-void add(PersonTable& t, int16_t generation, int16_t parent, bool spouse, const char* surname,
-         const char* given, const char* events) {
-  Person& p = t.person[++t.last_person];
-  p = Person{};
-  p.generation = generation;
-  p.parent = parent;
-  p.is_spouse = spouse ? SPOUSE_FLAG : 0;
-  set_text(p.surname, SURNAME_SIZE, surname);
-  set_text(p.given_names, GIVEN_NAMES_SIZE, given);
-  set_text(p.events, EVENTS_SIZE, events);
-}
+using fakes::Scratch;
+using fakes::UNTOUCHED;
 
 // Tom (with his wife Ann) has three children, Cy, Dora and Hal. Dora married
 // Eli, who is the father of her daughter Fay, and then Gus.
@@ -203,27 +193,6 @@ TEST(PersonBox, FamilyUnitsMatchTheirPictures) {
   }
 }
 
-// Cells written by one call: the grid is filled with a value no call writes.
-struct Scratch {
-  static constexpr auto UNTOUCHED = static_cast<TileCode>(-1);
-  UnitGrid grid;
-  GapRow gap;
-  Scratch() {
-    for (auto& column : grid.cell)
-      for (auto& sub : column)
-        for (TileCode& cell : sub) cell = UNTOUCHED;
-    for (auto& column : gap.cell)
-      for (TileCode& cell : column) cell = UNTOUCHED;
-  }
-  bool column_touched(int c) const {
-    for (int r = 0; r < CELL_ROWS; ++r)
-      if (grid.at(c, r) != UNTOUCHED) return true;
-    for (TileCode cell : gap.cell[c])
-      if (cell != UNTOUCHED) return true;
-    return false;
-  }
-};
-
 TEST(PersonBox, EdgeGenerationsHaveOnlyTheirStubs) {
   static PersonTable t;
   clear_person_table(t);
@@ -243,7 +212,7 @@ TEST(PersonBox, EdgeGenerationsHaveOnlyTheirStubs) {
     for (int col = 0; col < GRID_COLUMNS; ++col) EXPECT_EQ(s.column_touched(col), col >= c.first && col <= c.last) << col;
     // The only cell written in the stub column is the stub itself.
     for (int r = 0; r < CELL_ROWS; ++r)
-      EXPECT_EQ(s.grid.at(c.stub_column, r), r == 16 ? TILE_HLINE : Scratch::UNTOUCHED) << r;
+      EXPECT_EQ(s.grid.at(c.stub_column, r), r == 16 ? TILE_HLINE : UNTOUCHED) << r;
   }
 }
 
@@ -270,7 +239,7 @@ TEST(LayTextLine, FillsRowsThreeToTwentyNineWithFoldedCodes) {
   std::string laid;
   for (int r = 3; r <= 29; ++r) laid += static_cast<char>(s.grid.at(40, r));
   EXPECT_EQ(laid, std::string("Francois Levesque\t     xyz") + '\0');
-  for (int r : {0, 1, 2, 30, 31, 32, 38}) EXPECT_EQ(s.grid.at(40, r), Scratch::UNTOUCHED) << r;
+  for (int r : {0, 1, 2, 30, 31, 32, 38}) EXPECT_EQ(s.grid.at(40, r), UNTOUCHED) << r;
   for (int col = 0; col < GRID_COLUMNS; ++col) EXPECT_EQ(s.column_touched(col), col == 40) << col;
 }
 

@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <memory>
 
+#include "testing/tables.h"
+
 namespace kin {
 namespace {
 
@@ -17,12 +19,7 @@ struct Rec {
 
 std::unique_ptr<PersonTable> table(std::initializer_list<Rec> recs) {
   auto t = std::make_unique<PersonTable>();
-  for (const Rec& r : recs) {
-    Person& p = t->person[++t->last_person];
-    p.generation = r.generation;
-    p.parent = r.parent;
-    p.is_spouse = r.spouse ? SPOUSE_FLAG : 0;
-  }
+  for (const Rec& r : recs) fakes::add(*t, r.generation, r.parent, r.spouse);
   return t;
 }
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "layout/layout_testing.h"
+#include "testing/layout.h"
 
 namespace kin {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "layout/connectors.h"
-#include "layout/layout_testing.h"
+#include "testing/layout.h"
 #include "testing/fake_platform.h"
 
 namespace kin {

@@ -8,33 +8,28 @@
 #include <memory>
 
 #include "layout/connectors.h"
-#include "layout/layout_testing.h"
+#include "testing/layout.h"
+#include "testing/tables.h"
 #include "testing/fake_platform.h"
 
 namespace kin {
 namespace {
 
 using fakes::exit_code_of;
+using fakes::add;
 using fakes::FakePlatform;
+using fakes::SPOUSE;
 using fakes::render;
-
-void add(PersonTable& t, const char* name, int16_t generation, int16_t parent, bool spouse = false) {
-  Person& p = t.person[++t.last_person];
-  p.generation = generation;
-  p.parent = parent;
-  p.is_spouse = spouse ? SPOUSE_FLAG : 0;
-  std::strcpy(p.surname, name);
-}
 
 // R and its spouse S; children A, B and C; B's only child B1.
 std::unique_ptr<PersonTable> three_children() {
   auto t = std::make_unique<PersonTable>();
-  add(*t, "R", 0, EMPTY);
-  add(*t, "S", 0, 0, true);
-  add(*t, "A", 1, 0);
-  add(*t, "B", 1, 0);
-  add(*t, "B1", 2, 3);
-  add(*t, "C", 1, 0);
+  add(*t, 0, EMPTY, false, "R");
+  add(*t, 0, 0, SPOUSE, "S");
+  add(*t, 1, 0, false, "A");
+  add(*t, 1, 0, false, "B");
+  add(*t, 2, 3, false, "B1");
+  add(*t, 1, 0, false, "C");
   return t;
 }
 
@@ -59,8 +54,8 @@ TEST(AssignSlots, ThreeChildrenOneWithAnOnlyChild) {
 TEST(AssignSlots, RootWithoutChildrenStandsAloneInOneUnit) {
   FakePlatform fake;
   auto t = std::make_unique<PersonTable>();
-  add(*t, "R", 0, EMPTY);
-  add(*t, "S", 0, 0, true);
+  add(*t, 0, EMPTY, false, "R");
+  add(*t, 0, 0, SPOUSE, "S");
   auto s = std::make_unique<SlotTable>();
   clear_slot_table(*s);
   assign_slots(*t, *s);

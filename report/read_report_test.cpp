@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "testing/fake_platform.h"
+#include "testing/reports.h"
 
 namespace kin {
 namespace {
@@ -83,17 +84,7 @@ std::vector<Rec> read(const std::string& text, long fail_at = -1, size_t chunk =
 
 constexpr char Y = SPOUSE_FLAG;
 
-const std::string WORKED_EXAMPLE =
-    "        HEARTH LINE  Descendants of Anna MILLER\n"
-    "        ==========================================\n"
-    "\n"
-    " MILLER, Anna (#1) b. 1801; d. 1870.\n"
-    " sp-HOLT, Jacob (#2) b. 1798.\n"
-    " |  1-HOLT, Peter (#3) b. 1825.\n"
-    " |  sp-WEBB, Clara (#4)\n"
-    " |  |  2-HOLT, Ida (#5) b. 1850.\n"
-    " |  sp-DYER, Maud (#7) b. 1830.\n"
-    " |  1-HOLT, Rosa (#6) b. 1828; d. 1829.\n";
+const std::string& WORKED_EXAMPLE = fakes::kWorkedExample;
 
 const std::vector<Rec> WORKED_EXAMPLE_RECORDS = {
     {0, EMPTY, 0, "MILLER", "Anna ", "b. 1801; d. 1870."},
@@ -183,20 +174,20 @@ const std::vector<Case> EDGE_CASES = {
     {"NUL counts in the line length", " MILLE\0\n"s, {}},
 
     // Spouse placement.
-    {"rule 2: marker column new and last record of generation 0",
+    {"a spouse marker in a new column after a record of generation 0 is of generation 0",
      " MILLER, Anna (#1)\n |  sp-HOLT, Jacob (#2)\n", {MILLER, {0, 0, Y, "HOLT", "Jacob ", ""}}},
-    {"rule 1 uses the generation of the last record, also a spouse's",
+    {"a spouse marker in the last marker's column takes the last record's generation, also a spouse's",
      " MILLER, Anna (#1)\n |  1-A, B\n |  sp-C, D\n |  sp-E, F\n",
      {MILLER, {1, 0, 0, "A", "B", ""}, {1, 0, Y, "C", "D", ""},
       {1, 0, Y, "E", "F", ""}}},
-    {"rule 3: no generation in the column gives generation 1",
+    {"a spouse marker in a column no generation number stood in is of generation 1",
      " MILLER, Anna (#1)\n |  1-A, B\n |  |  2-C, D\n |  |  |  sp-E, F\n",
      {MILLER, {1, 0, 0, "A", "B", ""}, {2, 1, 0, "C", "D", ""},
       {1, 0, Y, "E", "F", ""}}},
-    {"rule 3 after a dropped line tries the last record's generation first",
+    {"after a dropped line a spouse marker finds its generation by its column",
      " MILLER, Anna (#1)\n |  1-A, B\n |  |  7-X, Y\n |  sp-E, F\n",
      {MILLER, {1, 0, 0, "A", "B", ""}, {1, 0, Y, "E", "F", ""}}},
-    {"a dropped line's column still counts for rule 1",
+    {"a spouse marker in a dropped line's column takes the last record's generation",
      " MILLER, Anna (#1)\n |  1-A, B\n |  |  2-C, D\n |  |  |  7-X, Y\n |  |  |  sp-E, F\n",
      {MILLER, {1, 0, 0, "A", "B", ""}, {2, 1, 0, "C", "D", ""},
       {2, 0, Y, "E", "F", ""}}},

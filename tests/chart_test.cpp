@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e_support.h"
+#include "testing/programs.h"
 
 namespace kin::e2e {
 namespace {

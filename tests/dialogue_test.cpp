@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/e2e_support.h"
+#include "testing/programs.h"
 
 namespace kin::e2e {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "testing/console_text.h"
-#include "tests/e2e_support.h"
+#include "testing/programs.h"
 
 namespace kin::e2e {
 namespace {

@@ -17,33 +17,29 @@
 
 #include "testing/child_process.h"
 #include "testing/console_text.h"
+#include "testing/programs.h"
+#include "testing/reports.h"
 
 namespace kin {
 namespace {
 
+using e2e::ends_with;
+using e2e::kIbm;
+using e2e::kLq;
 using fakes::closed_countdown;
+using fakes::kPrinting;
+using fakes::kPrompt;
+using fakes::kTooMany;
+using fakes::kWorkedExample;
 using fakes::RunOptions;
 using fakes::RunResult;
 using fakes::TempDir;
 
-const std::string kIbm = KINPRINT_IBM;
-const std::string kLq = KINPRINT_LQ;
-
-const std::string kPrompt = "Input file name or q to quit: ";
-const std::string kPrinting = "Press any key to abort printing\n";
-const std::string kTooMany =
-    "Sorry, I can't handle more than 300 people\nSorry, I can't continue. Internal error 1\n";
-
 constexpr size_t kFrameBytes = 6;  // set-up ESC 3 24 and finish ESC 2 FF
-constexpr size_t kIbmUnit = 117987;
-constexpr size_t kLqUnit = 40074;
-
+constexpr size_t kIbmUnit = e2e::kIbmUnitBytes;
+constexpr size_t kLqUnit = e2e::kLqUnitBytes;
 
 std::string no_person(const std::string& name) { return "Sorry, I found no person in " + name + "\n"; }
-
-bool ends_with(const std::string& s, const std::string& end) {
-  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
-}
 
 // Random bytes without a space, a hyphen or byte 26: no line can start as a
 // person line, and nothing ends the file early.
@@ -79,15 +75,6 @@ std::string deep_lines(int from, int to) {
   }
   return s;
 }
-
-const std::string kSmall =
-    "        HEARTH LINE  Descendants of Anna MILLER\n"
-    "        ==========================================\n"
-    "\n"
-    " MILLER, Anna (#1) b. 1801; d. 1870.\n"
-    " sp-HOLT, Jacob (#2) b. 1798.\n"
-    " |  1-HOLT, Peter (#3) b. 1825.\n"
-    " |  1-HOLT, Rosa (#4) b. 1828.\n";
 
 // A NUL is an ordinary byte of a line and cuts only the stored text.
 const char kNulLines[] = " RO\0OT, An\0na (#1) b. 18\0" "01.\n |  1-KID\0, Bo (#2) b. 1830.\n";
@@ -154,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadReport{"NulBytesInsidePersonLines", &kIbm,
                   [] { return std::string(kNulLines, sizeof kNulLines - 1); },
                   kPrinting + closed_countdown(1), 0, kFrameBytes + kIbmUnit},
-        BadReport{"EndOfFileMarkFirst", &kIbm, [] { return "\x1a" + kSmall; },
+        BadReport{"EndOfFileMarkFirst", &kIbm, [] { return "\x1a" + kWorkedExample; },
                   no_person("report.txt"), 1, 0},
         BadReport{"ThreeHundredOverlongPeopleIbm", &kIbm, three_hundred_overlong,
                   kPrinting + closed_countdown(299), 0, kFrameBytes + 299 * kIbmUnit},
@@ -275,7 +262,7 @@ TEST_P(FifoReplyTest, IsReadToItsEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fifos, FifoReplyTest,
-    ::testing::Values(FifoCase{"WithAReport", kSmall, kPrinting + closed_countdown(2), 0,
+    ::testing::Values(FifoCase{"WithAReport", kWorkedExample, kPrinting + closed_countdown(2), 0,
                                kFrameBytes + 2 * kIbmUnit},
                       FifoCase{"ClosedEmpty", "", no_person("report.fifo"), 1, 0}),
     [](const auto& info) { return std::string(info.param.name); });

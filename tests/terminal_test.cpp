@@ -10,8 +10,8 @@
 #include <ostream>
 #include <string>
 
-#include "tests/e2e_support.h"
-#include "tests/pty_run.h"
+#include "testing/programs.h"
+#include "testing/pty_run.h"
 
 namespace kin::e2e {
 namespace {

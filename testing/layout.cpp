@@ -1,4 +1,4 @@
-#include "layout/layout_testing.h"
+#include "testing/layout.h"
 
 #include <cctype>
 #include <stdexcept>

@@ -1,5 +1,6 @@
-// Test helpers: a unit grid drawn as text, one character per cell, in the
-// upright view (cell column 67 on top, cell rows left to right).
+// A unit grid drawn as text, one character per cell, in the upright view
+// (cell column 67 on top, cell rows left to right), and a grid that shows
+// which cells a call wrote.
 #pragma once
 
 #include <string>
@@ -42,5 +43,32 @@ inline std::string art_column(const UnitGrid& grid, const GapRow& gap, int colum
   for (int sub = 0; sub < SUB_ROWS; ++sub) s += art_char(gap.cell[column][sub]);
   return s;
 }
+
+// A value no drawing writes.
+inline constexpr auto UNTOUCHED = static_cast<TileCode>(-1);
+
+// A grid and gap row filled with UNTOUCHED, so that what a call wrote
+// stands out.
+struct Scratch {
+  UnitGrid grid;
+  GapRow gap;
+
+  Scratch() { fill(UNTOUCHED); }
+  void fill(TileCode value) {
+    for (auto& column : grid.cell)
+      for (auto& sub : column)
+        for (TileCode& cell : sub) cell = value;
+    for (auto& column : gap.cell)
+      for (TileCode& cell : column) cell = value;
+  }
+  // True when a call wrote a cell of column c or of its gap cells.
+  bool column_touched(int c) const {
+    for (int r = 0; r < CELL_ROWS; ++r)
+      if (grid.at(c, r) != UNTOUCHED) return true;
+    for (TileCode cell : gap.cell[c])
+      if (cell != UNTOUCHED) return true;
+    return false;
+  }
+};
 
 }  // namespace kin::fakes

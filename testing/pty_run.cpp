@@ -1,4 +1,4 @@
-#include "tests/pty_run.h"
+#include "testing/pty_run.h"
 
 #include <fcntl.h>
 #include <poll.h>
