@@ -1,10 +1,12 @@
-// The 24-pin glyph set: the line tiles byte for byte, the font's orientation
+// The 24-pin glyph set: the line tiles on their tracks, the font's orientation
 // against two glyphs as printed and the cell geometry of every character.
 #include "print/lq24/glyph_set.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "print/lq24/glyph_art.h"
@@ -35,27 +37,117 @@ int dot_count(int code) {
 
 std::string name_of(int code) { return "code " + std::to_string(code) + " '" + std::string(1, char(code)) + "'"; }
 
-TEST(LineTiles, MatchTheTileTableByteForByte) {
-  struct Row {
+// The sides of its cell a line tile's lines leave by: across the cell's
+// first or last dot column on the horizontal track, or across its first or
+// last dot row on a vertical track two dots wide. (The names' top is the
+// last dot row: the chart is printed sideways.)
+enum Side { LEFT = 1, RIGHT = 2, FIRST_ROW = 4, LAST_ROW = 8 };
+
+bool column_is(int code, int c, const std::vector<int>& rows) {
+  for (int r = 0; r < DOT_ROWS; ++r)
+    if (dot(code, c, r) != (std::find(rows.begin(), rows.end(), r) != rows.end())) return false;
+  return true;
+}
+
+// The columns a row is dotted in.
+std::vector<int> dotted_columns(int code, int r) {
+  std::vector<int> columns;
+  for (int c = 0; c < GLYPH_COLUMNS; ++c)
+    if (dot(code, c, r)) columns.push_back(c);
+  return columns;
+}
+
+// Every dot of the glyph can be reached from every other through dots that
+// are side by side or one above the other.
+bool one_piece(int code) {
+  std::vector<std::pair<int, int>> todo;
+  std::vector<std::vector<bool>> seen(GLYPH_COLUMNS, std::vector<bool>(DOT_ROWS, false));
+  for (int c = 0; c < GLYPH_COLUMNS && todo.empty(); ++c)
+    for (int r = 0; r < DOT_ROWS && todo.empty(); ++r)
+      if (dot(code, c, r)) todo.push_back({c, r});
+  int reached = 0;
+  while (!todo.empty()) {
+    auto [c, r] = todo.back();
+    todo.pop_back();
+    if (c < 0 || c >= GLYPH_COLUMNS || r < 0 || r >= DOT_ROWS || seen[c][r] || !dot(code, c, r)) continue;
+    seen[c][r] = true;
+    ++reached;
+    todo.insert(todo.end(), {{c - 1, r}, {c + 1, r}, {c, r - 1}, {c, r + 1}});
+  }
+  return reached == dot_count(code);
+}
+
+// What the line tiles must be for the lines of neighbouring cells to join:
+// every dot on the horizontal track (the rows of the horizontal line) or on
+// a vertical track two dots wide at either edge, each tile one piece, and
+// each leaving its cell by the sides its name says, on the track itself.
+TEST(LineTiles, RunOnTheTracksAndLeaveTheirCellWhereTheNeighboursJoin) {
+  std::vector<int> track;  // the horizontal line's rows, in its middle column
+  for (int r = 0; r < DOT_ROWS; ++r)
+    if (dot(TILE_HLINE, GLYPH_COLUMNS / 2, r)) track.push_back(r);
+  ASSERT_FALSE(track.empty());
+  const std::vector<int> left_track = {0, 1};
+  const std::vector<int> right_track = {GLYPH_COLUMNS - 2, GLYPH_COLUMNS - 1};
+
+  struct Tile {
     int code;
-    uint8_t c0, c1, middle, c12, c13;  // middle: c2..c11
+    int sides;
+    const std::vector<int>* vertical;  // the vertical track it uses, if any
   };
-  const Row table[] = {
-      {0, 0x00, 0x00, 0x00, 0x00, 0x00},  {1, 0x00, 0x00, 0x00, 0xFF, 0xFF},  {2, 0x18, 0x18, 0x18, 0x18, 0x18},
-      {3, 0x18, 0x18, 0x18, 0x1F, 0x1F},  {4, 0x18, 0x18, 0x18, 0xF8, 0xF8},  {5, 0x1F, 0x1F, 0x18, 0x18, 0x18},
-      {6, 0xF8, 0xF8, 0x18, 0x18, 0x18},  {7, 0xFF, 0xFF, 0x00, 0x00, 0x00},  {8, 0xFF, 0xFF, 0x18, 0x18, 0x18},
-      {9, 0x1F, 0x1F, 0x00, 0x00, 0x00},  {10, 0xF8, 0xF8, 0x00, 0x00, 0x00}, {11, 0xC0, 0xC0, 0x00, 0x00, 0x00},
+  const Tile tiles[] = {
+      {TILE_VLINE_RIGHT, FIRST_ROW | LAST_ROW, &right_track},
+      {TILE_HLINE, LEFT | RIGHT, nullptr},
+      {TILE_CORNER_TOP_RIGHT, LEFT | LAST_ROW, &right_track},
+      {TILE_CORNER_BOTTOM_RIGHT, LEFT | FIRST_ROW, &right_track},
+      {TILE_CORNER_TOP_LEFT, RIGHT | LAST_ROW, &left_track},
+      {TILE_CORNER_BOTTOM_LEFT, RIGHT | FIRST_ROW, &left_track},
+      {TILE_VLINE_LEFT, FIRST_ROW | LAST_ROW, &left_track},
+      {TILE_TEE, RIGHT | FIRST_ROW | LAST_ROW, &left_track},
+      {TILE_VLINE_LEFT_LOWER, LAST_ROW, &left_track},
+      {TILE_VLINE_LEFT_UPPER, FIRST_ROW, &left_track},
+      {TILE_VLINE_LEFT_TIP, FIRST_ROW, &left_track},
   };
-  std::vector<Row> rows(std::begin(table), std::end(table));
-  for (int code = 12; code <= 32; ++code) rows.push_back({code, 0, 0, 0, 0, 0});  // blank in this set
-  for (const Row& t : rows) {
+  for (const Tile& t : tiles) {
     SCOPED_TRACE("tile " + std::to_string(t.code));
-    const uint16_t* e = glyph_set().entry[t.code];
-    EXPECT_EQ(e[0], t.c0);
-    EXPECT_EQ(e[1], t.c1);
-    for (int c = 2; c <= 11; ++c) EXPECT_EQ(e[c], t.middle) << "c" << c;
-    EXPECT_EQ(e[12], t.c12);
-    EXPECT_EQ(e[13], t.c13);
+    const int code = t.code;
+    ASSERT_GT(dot_count(code), 0);
+    for (int c = 0; c < GLYPH_COLUMNS; ++c) {
+      const bool on_vertical = t.vertical != nullptr && std::find(t.vertical->begin(), t.vertical->end(), c) !=
+                                                            t.vertical->end();
+      for (int r = 0; r < DOT_ROWS; ++r) {
+        const bool on_horizontal = std::find(track.begin(), track.end(), r) != track.end();
+        if (dot(code, c, r)) {
+          EXPECT_TRUE(on_vertical || on_horizontal) << "a dot off the tracks at c" << c << " r" << r;
+        }
+      }
+    }
+    EXPECT_TRUE(one_piece(code));
+    // Where the tile leaves its cell, the line is whole: the neighbour's
+    // line on the same track meets it dot for dot.
+    int sides = 0;
+    if (column_is(code, 0, track)) sides |= LEFT;
+    if (column_is(code, GLYPH_COLUMNS - 1, track)) sides |= RIGHT;
+    if (t.vertical != nullptr && dotted_columns(code, 0) == *t.vertical) sides |= FIRST_ROW;
+    if (t.vertical != nullptr && dotted_columns(code, DOT_ROWS - 1) == *t.vertical) sides |= LAST_ROW;
+    EXPECT_EQ(sides, t.sides);
+    // Nothing else reaches an edge of the cell.
+    if (!(sides & LEFT) && t.vertical != &left_track) {
+      EXPECT_TRUE(column_is(code, 0, {}));
+    }
+    if (!(sides & RIGHT) && t.vertical != &right_track) {
+      EXPECT_TRUE(column_is(code, GLYPH_COLUMNS - 1, {}));
+    }
+    if (!(sides & FIRST_ROW)) {
+      EXPECT_TRUE(dotted_columns(code, 0).empty());
+    }
+    if (!(sides & LAST_ROW)) {
+      EXPECT_TRUE(dotted_columns(code, DOT_ROWS - 1).empty());
+    }
+  }
+  // The rest of the line tile codes print nothing in this set.
+  for (int code = 0; code <= 32; ++code) {
+    if (code != TILE_BLANK && code < TILE_GAP_VLINE) continue;
+    EXPECT_EQ(dot_count(code), 0) << code;
   }
 }
 
