@@ -14,7 +14,6 @@
 
 namespace kin::bench {
 
-using fakes::NoFiles;
 using fakes::QuietConsole;
 
 class CountingPrinter : public PrinterPort {
@@ -42,17 +41,6 @@ class StopProcess : public Process {
   const char* reason(int err) override { return std::strerror(err); }
 };
 
-struct BenchPlatform {
-  QuietConsole console;
-  NoFiles files;
-  CountingPrinter printer;
-  StopProcess process;
-
-  // Makes the console and process the way out; returns the platform.
-  Platform install() {
-    set_way_out(WayOut{&console, &process});
-    return Platform{&console, &files, &printer, &process};
-  }
-};
+using BenchPlatform = fakes::QuietPlatform<QuietConsole, CountingPrinter, StopProcess>;
 
 }  // namespace kin::bench

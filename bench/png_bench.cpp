@@ -11,21 +11,19 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include "testing/png_decode.h"
 
 namespace kin::bench {
 
 namespace {
 
-struct Image {
-  png_uint_32 width = 0;
-  png_uint_32 height = 0;
-  int bit_depth = 0;
-  int color_type = 0;
-  size_t row_bytes = 0;
-  png_color palette[PNG_MAX_PALETTE_LENGTH] = {};
-  int palette_size = 0;
-  std::vector<uint8_t> rows;
+using fakes::decode_png;
+
+// The image of a PNG file kinprint-preview wrote, and the file.
+struct Image : fakes::DecodedPng {
   std::vector<uint8_t> file;  // the PNG as kinprint-preview wrote it (or as encoded again)
 };
 
@@ -43,48 +41,11 @@ void append(png_structp png, png_bytep data, size_t n) {
 
 void flush_nothing(png_structp) {}
 
-struct Reader {
-  const std::vector<uint8_t>* bytes;
-  size_t pos;
-};
-
-void read_bytes(png_structp png, png_bytep data, size_t n) {
-  auto* r = static_cast<Reader*>(png_get_io_ptr(png));
-  if (n > r->bytes->size() - r->pos) png_error(png, "the file ends early");
-  std::memcpy(data, r->bytes->data() + r->pos, n);
-  r->pos += n;
-}
-
-// Only plain data lives in these frames (the image is the caller's), so
-// libpng's longjmp on an error skips no destructor.
-bool decode(Image* img, Reader* reader) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return false;
-  }
-  png_set_read_fn(png, reader, read_bytes);
-  png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
-  png_read_info(png, info);
-  int interlace = 0;
-  png_get_IHDR(png, info, &img->width, &img->height, &img->bit_depth, &img->color_type, &interlace,
-               nullptr, nullptr);
-  if (interlace != PNG_INTERLACE_NONE) png_error(png, "kinprint-preview writes no interlaced images");
-  png_colorp palette = nullptr;
-  if (png_get_PLTE(png, info, &palette, &img->palette_size) != 0) {
-    std::memcpy(img->palette, palette, sizeof(png_color) * static_cast<size_t>(img->palette_size));
-  }
-  png_read_update_info(png, info);
-  img->row_bytes = png_get_rowbytes(png, info);
-  img->rows.resize(img->row_bytes * img->height);
-  for (png_uint_32 y = 0; y < img->height; ++y) {
-    png_read_row(png, img->rows.data() + y * img->row_bytes, nullptr);
-  }
-  png_read_end(png, nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
-  return true;
+bool decode(Image* img) {
+  std::string error;
+  if (decode_png(img->file.data(), img->file.size(), img, &error)) return true;
+  std::fprintf(stderr, "kinprint_bench: libpng: %s\n", error.c_str());
+  return false;
 }
 
 // The encoding kinprint-preview does: no interlace, no filter, zlib's
@@ -147,16 +108,14 @@ bool register_png_encode(const std::string& path) {
     }
     img->file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  Reader reader{&img->file, 0};
-  if (!decode(img.get(), &reader)) return false;
+  if (!decode(img.get())) return false;
 
   // kinprint-preview compresses bands of rows in parallel, so its bytes
   // differ from libpng's own; the image encoded again must decode to the
   // same pixels, in the same format.
   Image again;
   if (!encode(img.get(), nullptr, &again.file)) return false;
-  Reader again_reader{&again.file, 0};
-  if (!decode(&again, &again_reader)) return false;
+  if (!decode(&again)) return false;
   if (again.width != img->width || again.height != img->height || again.bit_depth != img->bit_depth ||
       again.color_type != img->color_type || again.palette_size != img->palette_size ||
       std::memcmp(again.palette, img->palette, sizeof again.palette) != 0 || again.rows != img->rows) {

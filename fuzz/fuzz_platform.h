@@ -15,7 +15,6 @@
 
 namespace kin::fuzz {
 
-using fakes::NoFiles;
 using fakes::QuietConsole;
 
 // Stops the run on a broken expectation: libFuzzer (or the replay driver)
@@ -80,16 +79,6 @@ class ThrowingProcess : public Process {
 };
 
 // The platform of one target; its console and process are the way out.
-struct FuzzPlatform {
-  QuietConsole console;
-  NoFiles files;
-  WindowPrinter printer;
-  ThrowingProcess process;
-
-  Platform install() {
-    set_way_out(WayOut{&console, &process});
-    return Platform{&console, &files, &printer, &process};
-  }
-};
+using FuzzPlatform = fakes::QuietPlatform<QuietConsole, WindowPrinter, ThrowingProcess>;
 
 }  // namespace kin::fuzz

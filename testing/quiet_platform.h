@@ -3,6 +3,7 @@
 // nothing, gives no reply and never has a key waiting, and no files.
 #pragma once
 
+#include "platform/exit.h"
 #include "platform/platform.h"
 
 namespace kin::fakes {
@@ -27,6 +28,21 @@ class QuietConsole : public Console {
 class NoFiles : public Files {
  public:
   OpenResult open_report(const char*, ByteSource**) override { return OpenResult::kNotFound; }
+};
+
+// A whole platform made of the given parts, owned in one place.
+template <class ConsoleT, class PrinterT, class ProcessT>
+struct QuietPlatform {
+  ConsoleT console;
+  NoFiles files;
+  PrinterT printer;
+  ProcessT process;
+
+  // Makes the console and process the way out; returns the platform.
+  Platform install() {
+    set_way_out(WayOut{&console, &process});
+    return Platform{&console, &files, &printer, &process};
+  }
 };
 
 }  // namespace kin::fakes
