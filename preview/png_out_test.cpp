@@ -5,7 +5,6 @@
 #include <sched.h>
 #include <zlib.h>
 
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -18,61 +17,19 @@
 #include "preview/stream.h"
 #include "preview/test_streams.h"
 #include "preview/threads.h"
+#include "testing/png_decode.h"
 
 namespace kin::preview {
 namespace {
 
-struct Picture {
-  png_uint_32 width = 0;
-  png_uint_32 height = 0;
-  int bit_depth = 0;
-  int color_type = 0;
-  std::vector<uint8_t> rows;
-};
-
-struct Source {
-  const std::string* bytes;
-  size_t at;
-};
-
-void read_bytes(png_structp png, png_bytep data, size_t n) {
-  auto* s = static_cast<Source*>(png_get_io_ptr(png));
-  if (n > s->bytes->size() - s->at) png_error(png, "the file ends early");
-  std::memcpy(data, s->bytes->data() + s->at, n);
-  s->at += n;
-}
-
-void decode_error(png_structp png, png_const_charp message) {
-  ADD_FAILURE() << "libpng: " << message;
-  png_longjmp(png, 1);
-}
-
-// Only plain data lives in this frame, for libpng's longjmp.
-bool decode_into(Source* source, Picture* p) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, decode_error, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return false;
-  }
-  png_set_read_fn(png, source, read_bytes);
-  png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
-  png_read_info(png, info);
-  png_get_IHDR(png, info, &p->width, &p->height, &p->bit_depth, &p->color_type, nullptr, nullptr, nullptr);
-  const size_t rb = png_get_rowbytes(png, info);
-  p->rows.resize(rb * p->height);
-  for (png_uint_32 y = 0; y < p->height; ++y) png_read_row(png, p->rows.data() + y * rb, nullptr);
-  // Reading the end checks the zlib stream's Adler-32 sum and the IEND chunk.
-  png_read_end(png, nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
-  return true;
-}
+using Picture = kin::fakes::DecodedPng;
 
 Picture decode(const std::string& file) {
   Picture p;
-  Source source{&file, 0};
-  EXPECT_TRUE(decode_into(&source, &p));
-  EXPECT_EQ(source.at, file.size()) << "bytes after the image";
+  std::string error;
+  EXPECT_TRUE(kin::fakes::decode_png(reinterpret_cast<const uint8_t*>(file.data()), file.size(), &p, &error))
+      << "libpng: " << error;
+  EXPECT_EQ(p.used, file.size()) << "bytes after the image";
   return p;
 }
 
