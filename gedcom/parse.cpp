@@ -1,6 +1,7 @@
 // Reading a GEDCOM file: lines cut at any line end, the records of
 // individuals and families kept, everything else passed over; then every
 // link resolved and made two-sided.
+#include <algorithm>
 #include <cstring>
 
 #include "gedcom/tree.h"
@@ -22,7 +23,7 @@ enum LinkKind : uint8_t { FAMS, FAMC, HUSB, WIFE, CHIL };
 struct Link {
   uint32_t owner;  // person (FAMS, FAMC) or family (HUSB, WIFE, CHIL)
   LinkKind kind;
-  std::string_view target;
+  Text target;
 };
 
 // The tags the report reads; every other tag is passed over.
@@ -76,6 +77,11 @@ Result File::Data::parse() {
                   name + " is not a GEDCOM file: line " + std::to_string(line) + " " + what + "\n"};
   };
 
+  if (bytes.size() >= Text::JOINED)
+    return Result{EXIT_FILE, "cannot read " + name + ": it is larger than 2 GiB\n"};
+  auto text_of = [&](std::string_view v) {
+    return Text{static_cast<uint32_t>(v.data() - bytes.data()), static_cast<uint32_t>(v.size())};
+  };
   const char* p = bytes.data();
   const char* end = p + bytes.size();
   // A DOS end-of-file byte (and anything after it) ends the text.
@@ -83,11 +89,16 @@ Result File::Data::parse() {
 
   std::vector<Link> links;
   std::string_view declared_charset;
+  // Real exports hold a record in every 100 to 200 bytes and a link in every
+  // 40 or so; room made for that at once spares most of the growing.
+  xrefs.reserve(bytes.size() / 256);
+  people.reserve(bytes.size() / 256);
+  links.reserve(bytes.size() / 64);
 
   enum class Record { other, head, person, family } record = Record::other;
   Event event = Event::none;    // the level-1 structure of a person being read
   bool first_name = false;      // that structure is the person's first NAME
-  std::string_view* continued = nullptr;  // the value CONC and CONT lines add to
+  Text* continued = nullptr;  // the value CONC and CONT lines add to
   int continued_level = -1;
   bool head_char = false;
   bool seen_line = false, seen_trailer = false;
@@ -156,13 +167,13 @@ Result File::Data::parse() {
         uint32_t index = static_cast<uint32_t>(people.size());
         if (xref.empty() || xrefs.insert(xref, index)) {
           people.push_back(Individual{});
-          people.back().xref = xref;
+          people.back().xref = text_of(xref);
           record = Record::person;
         }
       } else if (tag == "FAM") {
         uint32_t index = static_cast<uint32_t>(families.size());
         if (!xref.empty() && xrefs.insert(xref, index | XrefTable::FAMILY_BIT)) {
-          families.push_back(Family{xref});
+          families.push_back(Family{text_of(xref)});
           record = Record::family;
         }
       }
@@ -170,11 +181,12 @@ Result File::Data::parse() {
     }
 
     if ((tag == "CONC" || tag == "CONT") && continued != nullptr && level == continued_level + 1) {
-      std::string joined_value(*continued);
+      std::string joined_value(view(*continued));
       if (tag == "CONT") joined_value += ' ';
       joined_value += value;
+      uint32_t size = static_cast<uint32_t>(std::min<size_t>(joined_value.size(), ~Text::JOINED));
       joined.push_back(std::move(joined_value));
-      *continued = joined.back();
+      *continued = Text{static_cast<uint32_t>(joined.size() - 1), Text::JOINED | size};
       continue;
     }
     continued = nullptr;
@@ -191,7 +203,7 @@ Result File::Data::parse() {
       else if (tag == "WIFE") kind = WIFE;
       else if (tag == "CHIL") kind = CHIL;
       else continue;
-      links.push_back({static_cast<uint32_t>(families.size() - 1), kind, trim(value)});
+      links.push_back({static_cast<uint32_t>(families.size() - 1), kind, text_of(trim(value))});
       continue;
     }
     if (record != Record::person) continue;
@@ -202,12 +214,12 @@ Result File::Data::parse() {
       event = event_of(tag);
       if (tag == "FAMS" || tag == "FAMC") {
         links.push_back({static_cast<uint32_t>(people.size() - 1), tag == "FAMS" ? FAMS : FAMC,
-                         trim(value)});
+                         text_of(trim(value))});
         event = Event::none;
       } else if (event == Event::name) {
         if (!person.has_name) {
           person.has_name = true;
-          person.name = value;
+          person.name = text_of(value);
           first_name = true;
           continued = &person.name;
           continued_level = 1;
@@ -219,21 +231,21 @@ Result File::Data::parse() {
     }
     if (level != 2) continue;
     if (first_name) {
-      std::string_view* part = nullptr;
+      Text* part = nullptr;
       if (tag == "GIVN") part = &person.given;
       else if (tag == "SURN") part = &person.surname;
       else if (tag == "NPFX") part = &person.prefix;
       else if (tag == "NSFX") part = &person.suffix;
       else if (tag == "SPFX") part = &person.surname_prefix;
       if (part != nullptr && part->empty()) {
-        *part = value;
+        *part = text_of(value);
         continued = part;
         continued_level = 2;
       }
       continue;
     }
     if (tag != "DATE") continue;
-    std::string_view* date = nullptr;
+    Text* date = nullptr;
     switch (event) {
       case Event::birth: date = &person.birth; break;
       case Event::christening: date = &person.christening; break;
@@ -243,7 +255,7 @@ Result File::Data::parse() {
       default: break;
     }
     if (date != nullptr && date->empty()) {
-      *date = trim(value);
+      *date = text_of(trim(value));
       continued = date;
       continued_level = 2;
     }
@@ -261,7 +273,8 @@ Result File::Data::parse() {
   // partner; a family's children are its CHIL lines, then the people whose
   // FAMC names it.
   std::vector<std::pair<uint32_t, uint32_t>> person_family, family_partner, family_child;
-  auto resolve = [&](std::string_view target, bool want_family) -> uint32_t {
+  auto resolve = [&](Text text, bool want_family) -> uint32_t {
+    std::string_view target = view(text);
     if (target.empty() || target == "@VOID@") return XrefTable::EMPTY_SLOT;
     uint32_t v = xrefs.find(target);
     if (v == XrefTable::EMPTY_SLOT) return v;

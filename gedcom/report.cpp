@@ -80,7 +80,7 @@ struct Name {
 
 Name name_of(const File::Data& d, uint32_t p) {
   const Individual& person = d.people[p];
-  auto text = [&](std::string_view raw) { return clean(to_utf8(raw, d.charset)); };
+  auto text = [&](Text raw) { return clean(to_utf8(d.view(raw), d.charset)); };
   std::string full = text(person.name);
   std::string before = full, between, after;
   if (size_t slash = full.find('/'); slash != std::string::npos) {
@@ -378,8 +378,8 @@ struct Walk {
   bool may_be_alive(uint32_t p) const {
     const Individual& i = d.people[p];
     if (i.death_event) return false;
-    std::string_view first = !i.birth.empty() ? i.birth : !i.christening.empty() ? i.christening : i.other_date;
-    int year = year_of(first);
+    Text first = !i.birth.empty() ? i.birth : !i.christening.empty() ? i.christening : i.other_date;
+    int year = year_of(d.view(first));
     return year > 0 && this_year - year < 100;
   }
   bool left_out(uint32_t p) const { return options.living == Living::exclude && may_be_alive(p); }
@@ -419,7 +419,7 @@ std::string display(const File::Data& d, uint32_t p) {
 }
 
 std::string xref_text(const File::Data& d, uint32_t p) {
-  std::string_view x = d.people[p].xref;
+  std::string_view x = d.view(d.people[p].xref);
   return x.empty() ? "(no xref)" : std::string(x);
 }
 
@@ -470,8 +470,8 @@ std::string write_report(const File::Data& d, const Walk& w) {
     events.clear();
     if (alive) return;
     const Individual& i = d.people[p];
-    std::string_view b = !i.birth.empty() ? i.birth : i.christening;
-    std::string_view dd = !i.death.empty() ? i.death : i.burial;
+    std::string_view b = d.view(!i.birth.empty() ? i.birth : i.christening);
+    std::string_view dd = d.view(!i.death.empty() ? i.death : i.burial);
     events = events_text(to_report_text(clean(to_utf8(b, d.charset)), false),
                          to_report_text(clean(to_utf8(dd, d.charset)), false));
   };
@@ -558,8 +558,8 @@ std::string too_large(const File::Data& d, const Options& options, uint32_t root
 
 std::string years(const File::Data& d, uint32_t p) {
   const Individual& i = d.people[p];
-  int b = year_of(!i.birth.empty() ? i.birth : i.christening);
-  int dd = year_of(!i.death.empty() ? i.death : i.burial);
+  int b = year_of(d.view(!i.birth.empty() ? i.birth : i.christening));
+  int dd = year_of(d.view(!i.death.empty() ? i.death : i.burial));
   if (b == 0 && dd == 0) return "";
   return (b ? std::to_string(b) : "?") + "-" + (dd ? std::to_string(dd) : "?");
 }

@@ -14,19 +14,30 @@
 
 namespace kin::gedcom {
 
-// Views into the file's bytes (or into `joined`), in the file's character
-// set; decoded only when a person is written or compared.
+
+// A text of the file: where it stands in the file's bytes, or (for a value
+// continued with CONC or CONT) which of the joined values it is. Eight bytes
+// rather than a view's sixteen, as a big file holds millions.
+struct Text {
+  static constexpr uint32_t JOINED = 0x80000000;
+  uint32_t offset = 0;
+  uint32_t size = 0;  // JOINED set: offset indexes File::Data::joined
+  bool empty() const { return (size & ~JOINED) == 0; }
+};
+
+// The texts of one individual, in the file's character set; decoded only
+// when the person is written or compared.
 struct Individual {
-  std::string_view xref;  // with its at signs; empty for a record without one
-  std::string_view name;  // the first NAME's text
-  std::string_view given, surname, prefix, suffix, surname_prefix;  // its parts
-  std::string_view birth, christening, death, burial, other_date;   // DATE texts
+  Text xref;  // with its at signs; empty for a record without one
+  Text name;  // the first NAME's text
+  Text given, surname, prefix, suffix, surname_prefix;  // its parts
+  Text birth, christening, death, burial, other_date;   // DATE texts
   bool death_event = false;  // a DEAT or BURI, with or without a date
   bool has_name = false;
 };
 
 struct Family {
-  std::string_view xref;
+  Text xref;
 };
 
 // A compressed list of lists: the items of entry i are
@@ -39,54 +50,87 @@ struct Lists {
   const uint32_t* end(uint32_t i) const { return items.data() + start[i + 1]; }
 };
 
-inline uint64_t hash_of(std::string_view s) {
-  uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
-  return h ^ (h >> 29);
+inline uint32_t hash_of(std::string_view s) {
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t w;
+    __builtin_memcpy(&w, s.data() + i, 8);
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  }
+  uint64_t w = 0;
+  if (i < s.size()) __builtin_memcpy(&w, s.data() + i, s.size() - i);
+  h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 29;
+  h *= 0xFF51AFD7ED558CCDull;
+  return static_cast<uint32_t>(h >> 32);
 }
 
 // Open addressing over the xrefs of all records; a value is a person index,
-// or a family index with the top bit set.
+// or a family index with the top bit set. The hash is kept beside each key,
+// so a probe compares bytes only when the hashes agree.
 struct XrefTable {
   static constexpr uint32_t EMPTY_SLOT = 0xFFFFFFFF;
   static constexpr uint32_t FAMILY_BIT = 0x80000000;
-  std::vector<std::string_view> keys;
-  std::vector<uint32_t> values;
+  struct Slot {
+    const char* key = nullptr;
+    uint32_t length = 0;
+    uint32_t hash = 0;
+    uint32_t value = EMPTY_SLOT;
+  };
+  std::vector<Slot> slots;
   size_t used = 0;
 
-  XrefTable() { grow(1024); }
+  XrefTable() { slots.resize(1024); }
+  // Room for about n keys without growing.
+  void reserve(size_t n) {
+    size_t capacity = slots.size();
+    while (capacity < 2 * n) capacity *= 2;
+    if (capacity > slots.size()) grow(capacity);
+  }
   void grow(size_t capacity) {
-    std::vector<std::string_view> old_keys = std::move(keys);
-    std::vector<uint32_t> old_values = std::move(values);
-    keys.assign(capacity, {});
-    values.assign(capacity, EMPTY_SLOT);
+    std::vector<Slot> old = std::move(slots);
+    slots.assign(capacity, Slot{});
     used = 0;
-    for (size_t i = 0; i < old_values.size(); ++i)
-      if (old_values[i] != EMPTY_SLOT) insert(old_keys[i], old_values[i]);
+    for (const Slot& s : old)
+      if (s.value != EMPTY_SLOT) place(s);
+  }
+  void place(const Slot& s) {
+    size_t mask = slots.size() - 1;
+    for (size_t i = s.hash & mask;; i = (i + 1) & mask) {
+      if (slots[i].value == EMPTY_SLOT) {
+        slots[i] = s;
+        ++used;
+        return;
+      }
+    }
   }
   // False when the key is already there (a second record with that xref).
   bool insert(std::string_view key, uint32_t value) {
-    if ((used + 1) * 2 > values.size()) grow(values.size() * 2);
-    size_t mask = values.size() - 1;
-    for (size_t i = hash_of(key) & mask;; i = (i + 1) & mask) {
-      if (values[i] == EMPTY_SLOT) {
-        keys[i] = key;
-        values[i] = value;
+    if ((used + 1) * 2 > slots.size()) grow(slots.size() * 2);
+    uint32_t h = hash_of(key);
+    size_t mask = slots.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+      Slot& s = slots[i];
+      if (s.value == EMPTY_SLOT) {
+        s = Slot{key.data(), static_cast<uint32_t>(key.size()), h, value};
         ++used;
         return true;
       }
-      if (keys[i] == key) return false;
+      if (s.hash == h && std::string_view(s.key, s.length) == key) return false;
     }
   }
   uint32_t find(std::string_view key) const {
-    size_t mask = values.size() - 1;
-    for (size_t i = hash_of(key) & mask;; i = (i + 1) & mask) {
-      if (values[i] == EMPTY_SLOT) return EMPTY_SLOT;
-      if (keys[i] == key) return values[i];
+    uint32_t h = hash_of(key);
+    size_t mask = slots.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+      const Slot& s = slots[i];
+      if (s.value == EMPTY_SLOT) return EMPTY_SLOT;
+      if (s.hash == h && std::string_view(s.key, s.length) == key) return s.value;
     }
   }
 };
-
 
 struct File::Data {
   std::string name;        // the file's name, for messages
@@ -104,6 +148,10 @@ struct File::Data {
   Lists children;     // family -> its children, in order
 
   Result parse();
+  std::string_view view(Text t) const {
+    if (t.size & Text::JOINED) return joined[t.offset];
+    return bytes.substr(t.offset, t.size);
+  }
   int find_xref(std::string_view xref) const;  // person index, or -1
   XrefTable xrefs;
   bool detect_charset = true;  // false once the bytes were converted to UTF-8

@@ -25,6 +25,11 @@
 #   default pages: each sheet fitted on the system's paper, with the text
 #   read back from the cells) and to SVG; wall time against 1 s and peak
 #   memory against 64 MiB.
+# - kinprint-report on a GEDCOM file of over 100 MB made here (the records
+#   of gedcom/testdata/gedcom-5.5/royal92.ged repeated with renumbered xrefs,
+#   not kept in the repository): the report of one person, and --find,
+#   alternating with wc -l on the same file; wall time against 3 times
+#   wc -l's and peak memory against 3 times the file's size.
 # - kinprint_bench's table of the parts: reader, layout, composing and
 #   printing one unit, the whole chart in memory.
 #
@@ -127,6 +132,23 @@ for ((i = 1; i <= runs; i++)); do
   done
 done
 
+# A GEDCOM file of over 100 MB, read once into the page cache.
+ged="$work/big.ged"
+[ -s "$ged" ] || python3 "$root/tools/big_gedcom.py" "$root/gedcom/testdata/gedcom-5.5/royal92.ged" "$ged" 104857600
+cat "$ged" > /dev/null
+report_program="$build/gedcom/kinprint-report"
+declare -A t_ged m_ged
+for ((i = 1; i <= runs; i++)); do
+  r="$("$measure" /dev/null wc -l "$ged")"
+  t_ged[wc]+="$(field 1 <<< "$r") "; m_ged[wc]+="$(field 2 <<< "$r") "
+  r="$("$measure" /dev/null "$report_program" "$ged" "@I4@" -o /dev/null)"
+  [ "$(field 3 <<< "$r")" = 0 ] || { echo "kinprint-report failed: $r" >&2; exit 0; }
+  t_ged[report]+="$(field 1 <<< "$r") "; m_ged[report]+="$(field 2 <<< "$r") "
+  r="$("$measure" /dev/null "$report_program" --find "Edward_VII" "$ged")"
+  [ "$(field 3 <<< "$r")" = 0 ] || { echo "kinprint-report --find failed: $r" >&2; exit 0; }
+  t_ged[find]+="$(field 1 <<< "$r") "; m_ged[find]+="$(field 2 <<< "$r") "
+done
+
 echo "== kinprint_bench: the parts"
 "$bench" --png="$work/ibm.png" --png="$work/lq.png" 2>&1 | grep -v '^\*\*\*WARNING'
 echo
@@ -189,5 +211,17 @@ for f in pdf svg; do
       1000000 "1 s" 1.0 ms
   row "kinprint-chart to $f memory (KiB)" "$(tr ' ' '\n' <<< "${m_chart[$f]}" | grep . | median)" \
       65536 "64 MiB" 1.0 KiB
+done
+# kinprint-report: 3 times wc -l, and 3 times the GEDCOM file's size.
+ged_kib="$(( $(stat -c %s "$ged") / 1024 ))"
+echo
+echo "== kinprint-report on $(basename "$ged") ($((ged_kib / 1024)) MiB, $(wc -l < "$ged") lines)"
+printf '%-40s %10s %10s %-7s %6s  %7s  %s\n' "" "measured" "floor" "" "ratio" "target" ""
+wc_ms="$(tr ' ' '\n' <<< "${t_ged[wc]}" | grep . | median)"
+for how in report find; do
+  row "kinprint-report $how time (ms)" "$(tr ' ' '\n' <<< "${t_ged[$how]}" | grep . | median)" \
+      "$wc_ms" "wc -l" 3.0 ms
+  row "kinprint-report $how peak memory (KiB)" "$(tr ' ' '\n' <<< "${m_ged[$how]}" | grep . | median)" \
+      "$ged_kib" "file" 3.0 KiB
 done
 exit 0
