@@ -157,29 +157,48 @@ TEST(ChartPrinterFile, TheDefaultPrinterIsLqAndStandardOutputTakesIt) {
 // the same summary line.
 TEST(ChartPicture, IsWhatThePreviewMakesOfTheStream) {
   TempDir dir;
-  const std::string report = kExamples + "/large.txt";
+  // Seven units: two sheets, so that pages, tiles and posters hold more
+  // than one sheet's worth.
+  const std::string report = kExamples + "/small.txt";
+  struct Case {
+    const char* format;
+    std::vector<std::string> options;  // the picture's, the same for both programs
+    std::string papersize;             // PAPERSIZE, the system's paper ("" unset)
+  };
+  const Case cases[] = {
+      {"png", {}, ""},
+      {"png", {"--dpi", "72", "--crisp"}, ""},
+      {"png", {"--as-printed", "--trim"}, ""},
+      {"pdf", {}, ""},
+      {"pdf", {}, "a4"},
+      {"pdf", {"--paper", "legal", "--margin", "0.5", "--dpi", "100"}, ""},
+      {"pdf", {"--tiles", "--scale", "0.5", "--overlap", "1"}, "a4"},
+      {"pdf", {"--poster", "--poster-height", "20"}, ""},
+      {"pdf", {"--actual-size", "--as-printed"}, ""},
+      {"svg", {}, ""},
+  };
   for (const Printer& p : kPrinters) {
     dir.write("stream.prn", printed_by(*p.program, report, dir));
-    for (const std::vector<std::string>& options :
-         {std::vector<std::string>{}, {"--dpi", "72", "--crisp"}, {"--as-printed"}}) {
-      for (const char* format : {"png", "pdf"}) {
-        const std::string name = std::string("picture.") + format;
-        SCOPED_TRACE(std::string(p.option) + " " + name + " " + (options.empty() ? "" : options[0]));
-        std::vector<std::string> args = options;
-        args.insert(args.end(), {dir.file("stream.prn"), dir.file("preview-" + name)});
-        RunOptions po;
-        po.args = args;
-        const RunResult preview = fakes::run_built_program(kPreview, po);
-        ASSERT_EQ(preview.exit_code, 0) << preview.err;
-        args = options;
-        args.insert(args.end(), {p.option, report, dir.file(name)});
-        const RunResult r = chart(args);
-        ASSERT_EQ(r.exit_code, 0) << r.err;
-        EXPECT_TRUE(dir.read(name) == dir.read("preview-" + name));
-        const std::string tail = preview.err.substr(preview.err.find(':'));
-        EXPECT_EQ(r.err.substr(0, r.err.find(", wrote")),
-                  "kinprint-chart" + tail.substr(0, tail.find(", wrote")));
-      }
+    for (const Case& c : cases) {
+      const std::string name = std::string("picture.") + c.format;
+      std::string line;
+      for (const std::string& o : c.options) line += " " + o;
+      SCOPED_TRACE(std::string(p.option) + " " + name + line + " PAPERSIZE=" + c.papersize);
+      RunOptions po;
+      po.args = c.options;
+      po.args.insert(po.args.end(), {dir.file("stream.prn"), dir.file("preview-" + name)});
+      po.env = {{"PAPERSIZE", c.papersize}};
+      const RunResult preview = fakes::run_built_program(kPreview, po);
+      ASSERT_EQ(preview.exit_code, 0) << preview.err;
+      RunOptions co;
+      co.args = c.options;
+      co.args.insert(co.args.end(), {p.option, report, dir.file(name)});
+      co.env = po.env;
+      const RunResult r = fakes::run_built_program(kChart, co);
+      ASSERT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_TRUE(dir.read(name) == dir.read("preview-" + name));
+      const std::string tail = preview.err.substr(preview.err.find(':'));
+      EXPECT_EQ(r.err.substr(0, r.err.find(", wrote")), "kinprint-chart" + tail.substr(0, tail.find(", wrote")));
     }
   }
 }
