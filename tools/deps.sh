@@ -4,7 +4,8 @@
 set -euo pipefail
 PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libgtest-dev
           libpng-dev zlib1g-dev libcairo2-dev libbenchmark-dev valgrind python3 dpkg-dev file
-          python3-pil tesseract-ocr tesseract-ocr-eng libpaper-dev chromium poppler-utils libicu-dev)
+          python3-pil tesseract-ocr tesseract-ocr-eng libpaper-dev chromium poppler-utils libicu-dev
+          lintian)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
