@@ -26,6 +26,10 @@ constexpr double MIN_DPI = 10;
 // Pixels an inch of the chart at most: its dots are 0.27 or 0.4 mm, so a
 // poster blown up many times gains nothing from more, only size.
 constexpr double MAX_DPI = 1200;
+// A page's images at most this many pixels: cairo holds them all until the
+// page is done, so a long poster gets a lower resolution rather than more
+// memory (the widest chart at 300 dpi would take 52 MiB).
+constexpr double PAGE_PIXELS = 200.0 * 1024 * 1024;
 // Each image at most this many pixels (cairo takes at most 32767 a side).
 constexpr double IMAGE_PIXELS = 64.0 * 1024 * 1024;
 
@@ -562,7 +566,8 @@ class Writer {
     cairo_translate(cr_, o_.margin, o_.margin + LABEL);
     cairo_scale(cr_, k, k);
     text(0, stats_.paper_rows());
-    const bool painted = paint(0, stats_.paper_rows(), o_.dpi * k);
+    const double dpi = std::min(o_.dpi * k, std::sqrt(PAGE_PIXELS / std::max(1.0, chart_inches() * across_)));
+    const bool painted = paint(0, stats_.paper_rows(), dpi);
     cairo_restore(cr_);
     if (!painted) return false;
     int64_t a = 0;
