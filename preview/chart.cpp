@@ -38,10 +38,14 @@ class ImageLog : public DotSink {
   void image(Family f, int64_t row, int32_t column, const uint8_t* data, int32_t count) override {
     family_ = f;
     const uint64_t at = reader_->image_offset();
-    if (images_.empty() || images_.back().offset != at) {
-      images_.push_back({row, reader_->image_column(), column + count, at});
-    } else {
+    if (!images_.empty() && images_.back().offset == at) {
       images_.back().end_column = column + count;
+    } else {
+      // The programs send one bit image a row. Of more, the first
+      // IMAGES_PER_ROW are kept, so that no stream makes the log larger
+      // than a few entries for each row of the longest paper.
+      same_row_ = !images_.empty() && images_.back().row == row ? same_row_ + 1 : 0;
+      if (same_row_ < IMAGES_PER_ROW) images_.push_back({row, reader_->image_column(), column + count, at});
     }
     next_->image(f, row, column, data, count);
   }
@@ -71,8 +75,10 @@ class ImageLog : public DotSink {
   }
 
  private:
+  static constexpr int IMAGES_PER_ROW = 2;
   DotSink* next_;
   const StreamReader* reader_ = nullptr;
+  int same_row_ = 0;
   Family family_ = Family::kIbm8;
   std::vector<Image> images_;
 };
