@@ -9,30 +9,17 @@
 
 #include "preview/grey_png.h"
 #include "testing/child_process.h"
+#include "testing/preview_runs.h"
 
 namespace kin::preview {
 namespace {
 
+using kin::fakes::preview;
+using kin::fakes::small_chart;
 using kin::fakes::RunOptions;
 using kin::fakes::RunResult;
 using kin::fakes::TempDir;
 using kin::fakes::run_built_program;
-
-RunResult preview(const std::vector<std::string>& args) {
-  RunOptions o;
-  o.args = args;
-  o.timeout_seconds = 240;
-  return run_built_program(KINPRINT_PREVIEW_PROGRAM, o);
-}
-
-std::string small_chart(const TempDir& dir, const char* program) {
-  RunOptions o;
-  o.input = KINPRINT_EXAMPLES "/small.txt\n";
-  o.env = {{"KINPRINT_PRINTER", dir.file("chart.prn")}};
-  const RunResult r = run_built_program(program, o);
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  return dir.file("chart.prn");
-}
 
 // The SVG as a real browser draws it: a headless Chromium screenshot at 96
 // pixels an inch, against kinprint-preview's PNG at 96 dpi.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "preview/chart.h"
-#include "preview/test_streams.h"
+#include "testing/printer_streams.h"
 #include "print/ibm8/glyph_set.h"
 #include "print/lq24/glyph_set.h"
 

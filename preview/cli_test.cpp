@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "preview/test_streams.h"
+#include "testing/printer_streams.h"
 #include "testing/child_process.h"
+#include "testing/preview_runs.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define PREVIEW_UNDER_ASAN
@@ -26,27 +27,13 @@
 namespace kin::preview {
 namespace {
 
+using kin::fakes::has;
+using kin::fakes::last_line;
+using kin::fakes::preview;
 using kin::fakes::RunOptions;
 using kin::fakes::RunResult;
 using kin::fakes::TempDir;
 using kin::fakes::run_built_program;
-
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// The last line on standard error.
-std::string summary(const std::string& err) {
-  std::string s = err;
-  if (!s.empty() && s.back() == '\n') s.pop_back();
-  const size_t nl = s.rfind('\n');
-  return nl == std::string::npos ? s : s.substr(nl + 1);
-}
-
-RunResult preview(const std::vector<std::string>& args) {
-  RunOptions o;
-  o.args = args;
-  o.timeout_seconds = 120;
-  return run_built_program(KINPRINT_PREVIEW_PROGRAM, o);
-}
 
 // One run of the preview with what it cost: its peak resident memory and
 // its wall-clock time. Standard output is thrown away.
@@ -197,7 +184,7 @@ TEST(PreviewSummary, SaysWhatTheStreamIsAndWhetherItCouldBeRead) {
     EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
     EXPECT_TRUE(has(r.err, c.says)) << r.err;
     if (!c.last.empty()) {
-      EXPECT_EQ(summary(r.err), c.last);
+      EXPECT_EQ(last_line(r.err), c.last);
     }
   }
   EXPECT_FALSE(dir.exists("out.png"));

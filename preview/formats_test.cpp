@@ -15,35 +15,18 @@
 #include "preview/chart.h"
 #include "preview/grey_png.h"
 #include "testing/child_process.h"
+#include "testing/preview_runs.h"
 
 namespace kin::preview {
 namespace {
 
+using kin::fakes::has;
+using kin::fakes::preview;
+using kin::fakes::small_chart;
 using kin::fakes::RunOptions;
 using kin::fakes::RunResult;
 using kin::fakes::TempDir;
 using kin::fakes::run_built_program;
-
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-RunResult preview(const std::vector<std::string>& args,
-                  const std::vector<std::pair<std::string, std::string>>& env = {}) {
-  RunOptions o;
-  o.args = args;
-  o.env = env;
-  o.timeout_seconds = 240;
-  return run_built_program(KINPRINT_PREVIEW_PROGRAM, o);
-}
-
-// The small example family printed by kinprint-lq: 7 units on two sheets.
-std::string small_chart(const TempDir& dir, const char* program = KINPRINT_LQ_PROGRAM) {
-  RunOptions o;
-  o.input = KINPRINT_EXAMPLES "/small.txt\n";
-  o.env = {{"KINPRINT_PRINTER", dir.file("chart.prn")}};
-  const RunResult r = run_built_program(program, o);
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  return dir.file("chart.prn");
-}
 
 struct Box {
   double w;
@@ -119,7 +102,7 @@ TEST(PdfPages, DefaultPaperIsTheSystemsAsDebianFindsIt) {
   };
   const std::string prn = small_chart(dir);
   for (const Case& c : cases) {
-    const RunResult r = preview({prn, dir.file("out.pdf")}, c.env);
+    const RunResult r = preview({prn, dir.file("out.pdf")}, "", c.env);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const std::vector<Box> p = pages(dir.read("out.pdf"));
     ASSERT_FALSE(p.empty());

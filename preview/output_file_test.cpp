@@ -18,23 +18,19 @@
 #include <thread>
 #include <vector>
 
-#include "preview/test_streams.h"
+#include "testing/printer_streams.h"
 #include "testing/child_process.h"
+#include "testing/preview_runs.h"
 
 namespace kin::preview {
 namespace {
 
+using kin::fakes::has;
+using kin::fakes::preview;
 using kin::fakes::RunOptions;
 using kin::fakes::RunResult;
 using kin::fakes::TempDir;
 using kin::fakes::run_built_program;
-
-RunResult preview(const std::vector<std::string>& args) {
-  RunOptions o;
-  o.args = args;
-  o.timeout_seconds = 120;
-  return run_built_program(KINPRINT_PREVIEW_PROGRAM, o);
-}
 
 // The preview run by `sh -c SCRIPT` with "$0" the preview, for limits and
 // redirections a test cannot set on its own process.
@@ -45,8 +41,6 @@ RunResult preview_in_shell(const std::string& script, const std::vector<std::str
   o.timeout_seconds = 120;
   return run_built_program("/bin/sh", o);
 }
-
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The names in a folder, sorted; temporary files start with a dot.
 std::vector<std::string> names_in(const TempDir& dir) {

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "preview/test_streams.h"
+#include "testing/printer_streams.h"
 #include "testing/child_process.h"
+#include "testing/preview_runs.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define PREVIEW_UNDER_ASAN
@@ -21,29 +22,14 @@
 namespace kin::preview {
 namespace {
 
+using kin::fakes::has;
+using kin::fakes::last_line;
+using kin::fakes::preview;
 using kin::fakes::RunOptions;
 using kin::fakes::RunResult;
 using kin::fakes::TempDir;
 using kin::fakes::read_file;
 using kin::fakes::run_built_program;
-
-RunResult preview(const std::vector<std::string>& args, const std::string& input = "") {
-  RunOptions o;
-  o.args = args;
-  o.input = input;
-  o.timeout_seconds = 240;
-  return run_built_program(KINPRINT_PREVIEW_PROGRAM, o);
-}
-
-// The last line on standard error.
-std::string summary(const RunResult& r) {
-  std::string s = r.err;
-  if (!s.empty() && s.back() == '\n') s.pop_back();
-  const size_t nl = s.rfind('\n');
-  return nl == std::string::npos ? s : s.substr(nl + 1);
-}
-
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 uint32_t be32(const std::string& s, size_t at) {
   return static_cast<uint32_t>(static_cast<uint8_t>(s[at])) << 24 |
@@ -98,7 +84,7 @@ TEST(Preview, ExitCodesAndMessages) {
   }
   // A refused stream leaves no picture behind.
   EXPECT_FALSE(dir.exists("bad.png"));
-  EXPECT_EQ(summary(preview({dir.file("bad.prn"), dir.file("bad.png")})),
+  EXPECT_EQ(last_line(preview({dir.file("bad.prn"), dir.file("bad.png")}).err),
             "kinprint-preview: an 8-pin stream, 0 units, 0.06 inches of paper, invalid, wrote nothing");
 
   const RunResult help = preview({"--help"});
@@ -112,7 +98,7 @@ TEST(Preview, WritesPngAndPdfTheSameEveryTime) {
   for (const char* name : {"a.png", "b.png", "a.pdf", "b.pdf"}) {
     const RunResult r = preview({dir.file("lq.prn"), dir.file(name)});
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(summary(r), std::string("kinprint-preview: a 24-pin stream, 7 units, 22.00 inches of paper, finished, wrote ") +
+    EXPECT_EQ(last_line(r.err), std::string("kinprint-preview: a 24-pin stream, 7 units, 22.00 inches of paper, finished, wrote ") +
                               dir.file(name));
   }
   const std::string png = dir.read("a.png");
@@ -139,7 +125,7 @@ TEST(Preview, ReadsStandardInputAndWritesStandardOutput) {
   EXPECT_TRUE(has(r.err, "units: 1\n"));
   EXPECT_TRUE(has(r.err, "end: cancelled\n"));
   EXPECT_TRUE(has(r.err, "  LF               163\n"));
-  EXPECT_TRUE(has(summary(r), "cancelled, wrote standard output"));
+  EXPECT_TRUE(has(last_line(r.err), "cancelled, wrote standard output"));
 }
 
 // The streams the two programs write: run each on the example reports.
@@ -164,7 +150,7 @@ TEST_P(Programs, AcceptsFinishedAndCancelledCharts) {
   RunResult r = preview({"--stats", prn, dir.file("small.pdf")});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(has(r.out, "end: finished (ESC 2, FF)\n"));
-  EXPECT_EQ(summary(r), "kinprint-preview: " + family + ", 7 units, 22.00 inches of paper, finished, wrote " +
+  EXPECT_EQ(last_line(r.err), "kinprint-preview: " + family + ", 7 units, 22.00 inches of paper, finished, wrote " +
                             dir.file("small.pdf"));
   EXPECT_EQ(pdf_pages(dir.read("small.pdf")), 2u);
 
@@ -174,13 +160,13 @@ TEST_P(Programs, AcceptsFinishedAndCancelledCharts) {
   EXPECT_TRUE(has(r.out, "4\t0\tAnna MILLER\t1801 - 1870\tm.\tJacob HOLT\t1798 - 12 Mar 1866\n")) << r.out;
   EXPECT_TRUE(has(r.out, "2\t1\tPeter HOLT\t1825 - 1899\tm.\tClara WEBB\tMaud DYER\n")) << r.out;
   EXPECT_TRUE(has(r.out, "1\t3\tEdith CARVER\t1874 -\t\t\t\n")) << r.out;
-  EXPECT_EQ(summary(r), "kinprint-preview: " + family + ", 7 units, 22.00 inches of paper, finished, wrote standard output");
+  EXPECT_EQ(last_line(r.err), "kinprint-preview: " + family + ", 7 units, 22.00 inches of paper, finished, wrote standard output");
 
   // A key, then ESC at the pause prompt, cancels after the first band.
   print_chart(program, KINPRINT_EXAMPLES "/small.txt", dir, "x\x1B");
   r = preview({prn});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(has(summary(r), ", cancelled, wrote nothing"));
+  EXPECT_TRUE(has(last_line(r.err), ", cancelled, wrote nothing"));
 }
 
 // The longest chart there can be, 299 units: rendered in bounded memory.

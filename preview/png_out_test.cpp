@@ -15,7 +15,7 @@
 #include "preview/paper.h"
 #include "preview/render.h"
 #include "preview/stream.h"
-#include "preview/test_streams.h"
+#include "testing/printer_streams.h"
 #include "preview/threads.h"
 #include "testing/png_decode.h"
 

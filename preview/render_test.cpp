@@ -10,7 +10,7 @@
 #include "compose/unit_grid.h"
 #include "preview/paper.h"
 #include "preview/stream.h"
-#include "preview/test_streams.h"
+#include "testing/printer_streams.h"
 #include "print/ibm8/band_printer.h"
 #include "print/ibm8/glyph_set.h"
 #include "print/lq24/band_printer.h"

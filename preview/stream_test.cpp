@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "preview/paper.h"
-#include "preview/test_streams.h"
+#include "testing/printer_streams.h"
 
 namespace kin::preview {
 namespace {

@@ -1,4 +1,4 @@
-#include "preview/test_streams.h"
+#include "testing/printer_streams.h"
 
 namespace kin::preview::fakes {
 
