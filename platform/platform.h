@@ -96,6 +96,17 @@ class PrinterPort {
   virtual int open(const char** name) = 0;
   // Writes all n bytes. Returns 0 or an errno value.
   virtual int write(const uint8_t* data, size_t n) = 0;
+
+  // For a signal handler: how many bytes of the write() under way the
+  // printer has taken so far; 0 when no write is under way (or when it
+  // cannot tell, for a port that never waits inside a write).
+  virtual size_t taken() const { return 0; }
+  // For a signal handler, when the program ends by a signal: writes what
+  // the printer takes of the n bytes, waiting no longer than the time left
+  // of a bound that the first call starts (well under 2 seconds in all), so
+  // that a printer that takes nothing cannot hold the program. Returns the
+  // count taken. The platform's port keeps to async-signal-safe calls.
+  virtual size_t write_at_signal(const uint8_t* data, size_t n) { return write(data, n) == 0 ? n : 0; }
   // Closes the printer. Returns 0 or an errno value.
   virtual int close() = 0;
 };

@@ -7,6 +7,7 @@ void print_run(Run& run, const Build& build) {
   const SlotTable& s = run.slots;
   PrinterStream& out = run.printer;
   out.open(run.platform);
+  out.set_cancel_bytes(build.cancel_bytes, build.cancel_size);
   con.enter_key_mode();
   int16_t countdown = s.last_unit;
   out.put(SETUP_BYTES);

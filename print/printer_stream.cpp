@@ -25,6 +25,7 @@ void PrinterStream::open(const Platform& p) {
 }
 
 void PrinterStream::put(const uint8_t* data, size_t n) {
+  if (n <= kBufferSize && kBufferSize - used_ < n) drain();
   while (n > 0) {
     if (used_ == kBufferSize) drain();
     size_t k = kBufferSize - used_;
@@ -42,7 +43,9 @@ void PrinterStream::drain() {
   used_ = 0;
   if (failed_ || n == 0) return;
   const Platform& p = *platform_;
+  sending_ = static_cast<sig_atomic_t>(n);
   int err = p.printer->write(buffer_, n);
+  sending_ = 0;
   if (err != 0) {
     // Stop at the first failure: nothing more is sent, and the way out must
     // not try again.
@@ -80,9 +83,75 @@ int PrinterStream::finish_at_exit(int exit_code) {
   return exit_code == EXIT_OK ? EXIT_PRINTER : exit_code;
 }
 
+namespace {
+
+constexpr uint8_t ESC = 0x1B;
+
+// The rest of the command that the first `cut` bytes of buf end inside of,
+// buf holding whole commands up to `size`: *header bytes of buf from `cut`
+// on finish its command bytes, then *blank bytes of bit-image data. Both 0
+// when the cut falls between two commands.
+void rest_of_command(const uint8_t* buf, size_t size, size_t cut, size_t* header, size_t* blank) {
+  *header = 0;
+  *blank = 0;
+  size_t at = 0;
+  while (at < cut) {
+    size_t head = 1;   // bytes of the command before its data
+    size_t data = 0;   // bytes of bit-image data after them
+    if (buf[at] == ESC && at + 1 < size) {
+      switch (buf[at + 1]) {
+        case '3':  // ESC 3 n: line spacing
+          head = 3;
+          break;
+        case 'L':  // ESC L n1 n2: 8-pin bit image, one byte a column
+          head = 4;
+          if (at + 3 < size) data = buf[at + 2] + 256u * buf[at + 3];
+          break;
+        case '*':  // ESC * m n1 n2: 24-pin bit image, three bytes a column
+          head = 5;
+          if (at + 4 < size) data = 3u * (buf[at + 3] + 256u * buf[at + 4]);
+          break;
+        default:  // ESC @, ESC 2
+          head = 2;
+          break;
+      }
+    }
+    if (at + head > size) head = size - at;  // never past what is known
+    if (cut < at + head) {
+      *header = at + head - cut;
+      *blank = data;
+      return;
+    }
+    if (cut < at + head + data) {
+      *blank = at + head + data - cut;
+      return;
+    }
+    at += head + data;
+  }
+}
+
+constexpr uint8_t BLANK[512] = {};
+
+}  // namespace
+
 void PrinterStream::finish_at_signal() {
-  if (!open_ || failed_ || used_ == 0) return;
-  platform_->printer->write(buffer_, used_);
+  if (!open_ || failed_) return;
+  failed_ = true;  // nothing more after this
+  PrinterPort& port = *platform_->printer;
+  const size_t sending = static_cast<size_t>(sending_);
+  if (sending > 0) {
+    const size_t cut = port.taken();
+    size_t header = 0;
+    size_t blank = 0;
+    rest_of_command(buffer_, sending, cut, &header, &blank);
+    if (header > 0 && port.write_at_signal(buffer_ + cut, header) < header) return;
+    while (blank > 0) {
+      const size_t k = blank < sizeof BLANK ? blank : sizeof BLANK;
+      if (port.write_at_signal(BLANK, k) < k) return;
+      blank -= k;
+    }
+  }
+  if (cancel_size_ > 0) port.write_at_signal(cancel_, cancel_size_);
 }
 
 }  // namespace kin

@@ -3,6 +3,8 @@
 // of the exit room's hooks, so every way out sends its last bytes.
 #pragma once
 
+#include <signal.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -26,10 +28,20 @@ class PrinterStream final : public ExitHook {
   void open(const Platform& platform);
   bool is_open() const { return open_; }
 
+  // The bytes that cancel printing (the build's); an ending signal sends
+  // them after the printer's last whole command.
+  void set_cancel_bytes(const uint8_t* bytes, size_t n) {
+    cancel_ = bytes;
+    cancel_size_ = n;
+  }
+
   void put(uint8_t b) {
     if (used_ == kBufferSize) drain();
     buffer_[used_++] = b;
   }
+  // A run of bytes that fits the buffer is never split between two sends:
+  // writers hand over whole commands, so every send begins and ends with a
+  // whole command.
   void put(const uint8_t* data, size_t n);
   template <size_t N>
   void put(const uint8_t (&bytes)[N]) { put(bytes, N); }
@@ -54,7 +66,10 @@ class PrinterStream final : public ExitHook {
 
   // The exit room's hooks. On the way out: finish(), and a failure is
   // "Sorry, the printer stopped: %s\n" and exit code 2 in place of 0.
-  // From a signal handler: sends what is buffered, nothing more.
+  // From a signal handler: the printer gets whole commands only. A command
+  // the printer has taken part of (a send under way) is completed, a bit
+  // image with blank columns up to its announced count; then the cancel
+  // bytes. What is buffered and not yet sent is dropped.
   int finish_at_exit(int exit_code) override;
   void finish_at_signal() override;
 
@@ -67,6 +82,10 @@ class PrinterStream final : public ExitHook {
   const Platform* platform_ = nullptr;
   uint8_t buffer_[kBufferSize];
   size_t used_ = 0;
+  // A send under way (for a signal): its size, from the buffer's start.
+  volatile sig_atomic_t sending_ = 0;
+  const uint8_t* cancel_ = nullptr;
+  size_t cancel_size_ = 0;
   uint64_t total_ = 0;
   bool open_ = false;
   bool failed_ = false;

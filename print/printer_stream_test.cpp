@@ -3,6 +3,8 @@
 // The stream on the way out of the program.
 #include "print/printer_stream.h"
 
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -76,14 +78,93 @@ TEST(PrinterStreamWayOut, PrinterStreamJoinsWhenItOpensAndLeavesWhenItGoes) {
   EXPECT_FALSE(out->is_open());
 }
 
-TEST(PrinterStreamWayOut, PrinterStreamOnASignalSendsWhatIsBufferedAndNothingMore) {
+// A run of bytes put at the buffer's end is not split between two sends.
+TEST(PrinterStreamPut, ACommandIsNeverSplitBetweenTwoSends) {
   FakePlatform fake;
-  auto out = std::make_unique<PrinterStream>();
-  out->open(fake.platform());
-  out->put('z');
-  finish_on_signal();
-  EXPECT_EQ(fake.printer.bytes, "z");
-  EXPECT_FALSE(fake.printer.closed);
+  PrinterStream out;
+  out.open(fake.platform());
+  const std::string fill(PrinterStream::kBufferSize - 2, '\n');
+  out.put(reinterpret_cast<const uint8_t*>(fill.data()), fill.size());
+  const uint8_t spacing[] = {0x1B, '3', 24};
+  out.put(spacing);
+  EXPECT_EQ(fake.printer.bytes, fill) << "the buffer went first, the command stays whole";
+  out.flush();
+  EXPECT_EQ(fake.printer.bytes, fill + "\x1b" "3\x18");
+}
+
+// The commands of both families as the stream sends them (offsets): line
+// spacing 0..2 and 3..5, an 8-pin bit image of 4 columns 6..14 with its
+// line feed, a 24-pin bit image of 2 columns 15..26 with its line feed.
+const std::string kCommands = std::string("\x1b" "3\x18" "\x1b" "3\x01") +
+                              std::string("\x1bL\x04\x00" "abcd\n", 9) +
+                              std::string("\x1b*\x21\x02\x00" "ABCDEF\n", 12);
+const std::string kCancel = "\x1b@\n";
+
+// A signal while the printer has taken part of a send: the command under
+// way is completed (header from the stream, bit-image data as blank
+// columns up to the announced count), then the cancel bytes.
+TEST(PrinterStreamWayOut, OnASignalThePrinterGetsWholeCommandsThenTheCancel) {
+  const std::string z(6, '\0');
+  const struct {
+    long cut;
+    std::string completion;
+  } cases[] = {
+      {0, ""},                                  // before the first byte
+      {1, "3\x18"},                             // inside a spacing command
+      {3, ""},                                  // between two commands
+      {7, std::string("L\x04\x00", 3) + z.substr(0, 4)},  // after the ESC of a bit image
+      {9, z.substr(0, 1) + z.substr(0, 4)},      // its count half there: the rest of it, then 4 blank
+      {12, z.substr(0, 2)},                      // inside its data
+      {14, ""},                                 // its data whole, its line feed not yet
+      {17, std::string("\x21\x02\x00", 3) + z},  // after the ESC * of a 24-pin bit image
+      {23, z.substr(0, 3)},                      // one 24-pin column of two left
+      {27, ""},                                 // the whole send
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("cut at " + std::to_string(c.cut));
+    FakePlatform fake;
+    fake.printer.signal_at = c.cut;
+    PrinterStream out;
+    out.open(fake.platform());
+    out.set_cancel_bytes(reinterpret_cast<const uint8_t*>(kCancel.data()), kCancel.size());
+    out.put(reinterpret_cast<const uint8_t*>(kCommands.data()), kCommands.size());
+    if (c.cut == 27) {
+      out.flush();  // all taken; the next send is cut before its first byte
+      out.put('\n');
+    }
+    EXPECT_EQ(exit_code_of([&] { out.flush(); }), 128 + SIGTERM);
+    EXPECT_EQ(fake.printer.at_signal, c.completion + kCancel);
+    EXPECT_EQ(fake.printer.bytes, kCommands.substr(0, c.cut) + c.completion + kCancel);
+  }
+}
+
+// Nothing under way: what is buffered is dropped, the printer gets the
+// cancel only. A printer that stops taking bytes halfway through the
+// completion gets no cancel inside the bit image.
+TEST(PrinterStreamWayOut, OnASignalBufferedBytesAreDroppedAndACutCompletionEndsThere) {
+  {
+    FakePlatform fake;
+    PrinterStream out;
+    out.open(fake.platform());
+    out.set_cancel_bytes(reinterpret_cast<const uint8_t*>(kCancel.data()), kCancel.size());
+    out.put(reinterpret_cast<const uint8_t*>(kCommands.data()), kCommands.size());
+    finish_on_signal();
+    EXPECT_EQ(fake.printer.bytes, kCancel);
+    finish_on_signal();
+    EXPECT_EQ(fake.printer.bytes, kCancel) << "once only";
+    EXPECT_FALSE(fake.printer.closed);
+  }
+  {
+    FakePlatform fake;
+    fake.printer.signal_at = 12;
+    fake.printer.takes_at_signal = 1;
+    PrinterStream out;
+    out.open(fake.platform());
+    out.set_cancel_bytes(reinterpret_cast<const uint8_t*>(kCancel.data()), kCancel.size());
+    out.put(reinterpret_cast<const uint8_t*>(kCommands.data()), kCommands.size());
+    EXPECT_EQ(exit_code_of([&] { out.flush(); }), 128 + SIGTERM);
+    EXPECT_EQ(fake.printer.at_signal, std::string(1, '\0'));
+  }
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 #include "testing/fake_platform.h"
 
+#include <signal.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/exit.h"
 
 
 namespace kin::fakes {
@@ -55,12 +60,30 @@ int FakePrinter::open(const char** out_name) {
 
 int FakePrinter::write(const uint8_t* data, size_t n) {
   ++writes;
+  if (signal_at >= 0 && bytes.size() + n > static_cast<size_t>(signal_at)) {
+    taken_ = static_cast<size_t>(signal_at) - bytes.size();
+    bytes.append(reinterpret_cast<const char*>(data), taken_);
+    signal_at = -1;
+    finish_on_signal();
+    throw ProgramExit{128 + SIGTERM};
+  }
   if (fail_after >= 0 && bytes.size() + n > static_cast<size_t>(fail_after)) {
     bytes.append(reinterpret_cast<const char*>(data), static_cast<size_t>(fail_after) - bytes.size());
     return ENOSPC;
   }
   bytes.append(reinterpret_cast<const char*>(data), n);
   return 0;
+}
+
+size_t FakePrinter::write_at_signal(const uint8_t* data, size_t n) {
+  size_t k = n;
+  if (takes_at_signal >= 0) {
+    k = std::min(n, static_cast<size_t>(takes_at_signal));
+    takes_at_signal -= static_cast<long>(k);
+  }
+  at_signal.append(reinterpret_cast<const char*>(data), k);
+  bytes.append(reinterpret_cast<const char*>(data), k);
+  return k;
 }
 
 const char* FakeProcess::reason(int err) { return std::strerror(err); }

@@ -83,10 +83,21 @@ class FakePrinter : public PrinterPort {
   bool opened = false;
   bool closed = false;
   int writes = 0;
+  // A signal that ends the program once the printer has taken this many
+  // bytes, in the middle of a write: the exit room's signal path runs
+  // (finish_on_signal), then the program ends with 128 + SIGTERM.
+  long signal_at = -1;
+  long takes_at_signal = -1;  // bytes the printer still takes then, -1: all
+  std::string at_signal;      // what the signal path wrote
 
   int open(const char** out_name) override;
   int write(const uint8_t* data, size_t n) override;
   int close() override { closed = true; return 0; }
+  size_t taken() const override { return taken_; }
+  size_t write_at_signal(const uint8_t* data, size_t n) override;
+
+ private:
+  size_t taken_ = 0;
 };
 
 class FakeProcess : public Process {

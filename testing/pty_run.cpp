@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,6 +91,22 @@ void PtyRun::type(const std::string& keys) {
   }
 }
 
+size_t PtyRun::printer_waiting() const {
+  int n = 0;
+  if (fifo_ < 0 || ioctl(fifo_, FIONREAD, &n) != 0) return 0;
+  return static_cast<size_t>(n);
+}
+
+void PtyRun::take_printer(size_t n) {
+  char buf[4096];
+  while (n > 0 && fifo_ >= 0) {
+    ssize_t got = read(fifo_, buf, std::min(n, sizeof buf));
+    if (got <= 0) return;
+    printer_.append(buf, static_cast<size_t>(got));
+    n -= static_cast<size_t>(got);
+  }
+}
+
 void PtyRun::close_printer() {
   draining_ = false;
   if (fifo_ >= 0) close(fifo_);
@@ -148,9 +165,9 @@ bool PtyRun::wait_stopped(int timeout_ms) {
   return stopped_;
 }
 
-bool PtyRun::wait_exit(int timeout_ms) {
+bool PtyRun::wait_exit(int timeout_ms, bool drain) {
   bool was = draining_;
-  draining_ = true;
+  draining_ = drain;
   auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   while (running_ && ms_left(deadline) > 0) pump(ms_left(deadline));
   if (!running_) {

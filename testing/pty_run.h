@@ -22,12 +22,17 @@ class PtyRun {
 
   void type(const std::string& keys);
   void drain_printer(bool on) { draining_ = on; }
+  // Bytes waiting in the printer's FIFO; takes n of them (or all there are).
+  size_t printer_waiting() const;
+  void take_printer(size_t n);
   // The printer's reader goes away: the program's next write fails.
   void close_printer();
   // Each waits at most timeout_ms; false on timeout.
   bool wait_for_output(const std::string& text, int timeout_ms = 30000);
   bool wait_stopped(int timeout_ms = 30000);
-  bool wait_exit(int timeout_ms = 60000);  // drains the printer
+  // Drains the printer meanwhile unless told not to (a printer that takes
+  // nothing more).
+  bool wait_exit(int timeout_ms = 60000, bool drain = true);
   termios mode() const;
   void set_mode(const termios& t);  // as a shell does for its own prompt
   bool key_mode() const;  // the terminal is non-canonical, without echo

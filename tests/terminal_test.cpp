@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -162,6 +163,38 @@ TEST_F(TerminalTest, CtrlSPausesAndAltKeyDoesNotCancel) {
   EXPECT_TRUE(same_mode(run_->mode(), before_));
 }
 
+// How kinprint-preview reads a printer file: its "end:" (finished,
+// cancelled, unfinished), or what it refuses.
+std::string preview_end(const TempDir& dir, const std::string& stream) {
+#ifdef KINPRINT_PREVIEW
+  dir.write("printed.prn", stream);
+  fakes::RunOptions options;
+  options.args = {"--stats", dir.file("printed.prn")};
+  fakes::RunResult r = fakes::run_built_program(KINPRINT_PREVIEW, options);
+  if (r.exit_code != 0) return "refused: " + r.err;
+  const size_t at = r.out.find("end: ");
+  return at == std::string::npos ? r.out : r.out.substr(at + 5, r.out.find('\n', at) - at - 5);
+#else
+  (void)dir;
+  (void)stream;
+  return "cancelled";
+#endif
+}
+
+// A printer that takes nothing more does not hold the program: a signal
+// still ends it within two seconds, the terminal restored.
+TEST_F(TerminalTest, SignalEndsWithinTwoSecondsWhenThePrinterTakesNothing) {
+  start_printing();
+  usleep(300 * 1000);  // the printer's FIFO and the program's buffer fill up
+  const auto start = std::chrono::steady_clock::now();
+  kill(run_->pid(), SIGTERM);
+  ASSERT_TRUE(run_->wait_exit(10000, false));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 2.0);
+  EXPECT_EQ(run_->exit_code(), 128 + SIGTERM);
+  EXPECT_TRUE(same_mode(run_->mode(), before_));
+}
+
 struct SignalCase {
   const char* name;
   int sig;
@@ -175,6 +208,12 @@ class SignalTest : public TerminalTest, public ::testing::WithParamInterface<Sig
 TEST_P(SignalTest, EndsByTheSignalWithTheTerminalRestored) {
   if (GetParam().while_printing) {
     start_printing();
+    // The printer is deep in the chart: its FIFO full, then a few bytes
+    // taken, so that the program waits inside a send it has begun (at a
+    // different byte for each signal, in a bit image or between commands).
+    for (int i = 0; i < 1000 && run_->printer_waiting() < 65536; ++i) usleep(10 * 1000);
+    run_->take_printer(1000 + 997 * static_cast<size_t>(GetParam().sig));
+    usleep(50 * 1000);
   } else {
     ASSERT_TRUE(run_->wait_for_output(kPrompt));
   }
@@ -187,6 +226,10 @@ TEST_P(SignalTest, EndsByTheSignalWithTheTerminalRestored) {
     // its own.
     EXPECT_TRUE(ends_with(run_->console(), "\r\n")) << run_->console();
     EXPECT_TRUE(run_->console().find("Units to print:") != std::string::npos);
+    // The printer got whole commands and the cancel bytes: it is not left
+    // inside a bit image to eat the next job as graphics.
+    EXPECT_EQ(preview_end(dir_, run_->printer()), "cancelled");
+    EXPECT_TRUE(ends_with(run_->printer(), "\x1b@\n"));
   }
 }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/exit.h"
 #include "platform/posix/posix_layer.h"
 
 namespace kin::posix {
@@ -81,8 +82,6 @@ constexpr int kEndSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGUSR1, SI
 // stopped.
 constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
-void (*g_end_hook)() = nullptr;
-
 void set_handler(int sig, void (*handler)(int)) {
   struct sigaction sa {};
   sa.sa_handler = handler;
@@ -117,7 +116,8 @@ extern "C" void on_end_signal(int sig) {
     g_line_open = 0;
     write_all(g_out_fd, "\n", 1);
   }
-  if (g_end_hook != nullptr) g_end_hook();
+  // The printer brought to a whole end (exit room hooks).
+  finish_on_signal();
   if (g_key_mode) tcsetattr(g_term_fd, TCSANOW, &g_saved_mode);
   set_handler(sig, SIG_DFL);
   unblock(sig);
@@ -174,7 +174,10 @@ void install_signal_handlers() {
   set_handler(SIGCONT, on_continue_signal);
 }
 
-void set_end_signal_hook(void (*hook)()) { g_end_hook = hook; }
+void end_signals(sigset_t* set) {
+  sigemptyset(set);
+  for (int sig : kEndSignals) sigaddset(set, sig);
+}
 
 PosixConsole::PosixConsole(int in_fd, int out_fd)
     : in_fd_(in_fd), out_fd_(out_fd), tty_(isatty(in_fd) == 1) {}

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include "platform/platform.h"
@@ -68,11 +69,20 @@ class PosixPrinter : public PrinterPort {
  public:
   static constexpr const char* kDefaultName = "kinprint.prn";
   int open(const char** name) override;
+  // The printer is written without blocking; the ending signals are held
+  // back during each write(2) and taken only while waiting for the printer,
+  // so that taken() is exact whenever a handler runs.
   int write(const uint8_t* data, size_t n) override;
   int close() override;
+  size_t taken() const override { return static_cast<size_t>(taken_); }
+  size_t write_at_signal(const uint8_t* data, size_t n) override;
+
+  // The bound of the ending writes together, counted from the first.
+  static constexpr int kSignalEndMs = 1500;
 
  private:
   int fd_ = -1;
+  volatile sig_atomic_t taken_ = 0;
 };
 
 class PosixProcess : public Process {
@@ -90,8 +100,8 @@ class PosixProcess : public Process {
 // program started stay ignored.
 void install_signal_handlers();
 
-// Called by the ending signals' handler before the terminal is restored
-// (the printer's whole end). It must be async-signal-safe.
-void set_end_signal_hook(void (*hook)());
+// The signals whose default action ends the process: the ones
+// install_signal_handlers() ends the program by.
+void end_signals(sigset_t* set);
 
 }  // namespace kin::posix

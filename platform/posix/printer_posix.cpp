@@ -1,6 +1,9 @@
 // The printer: a device or a plain file named by KINPRINT_PRINTER, else
 // kinprint.prn in the current directory.
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <time.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,24 +40,89 @@ int PosixPrinter::open(const char** name) {
     ::close(fd);
     return err;
   }
+  // Written without blocking, so that waiting for a slow printer is a
+  // poll that a signal can end at a known byte (see write()).
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   fd_ = fd;
   return 0;
 }
 
 int PosixPrinter::write(const uint8_t* data, size_t n) {
   if (fd_ < 0) return EBADF;
-  while (n > 0) {
-    ssize_t w = ::write(fd_, data, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return errno;
+  sigset_t hold, old;
+  end_signals(&hold);
+  sigprocmask(SIG_BLOCK, &hold, &old);
+  size_t done = 0;
+  int err = 0;
+  while (done < n) {
+    ssize_t w = ::write(fd_, data + done, n - done);
+    if (w > 0) {
+      done += static_cast<size_t>(w);
+      taken_ = static_cast<sig_atomic_t>(done);
+      continue;
+    }
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // The one place an ending signal comes in while printing goes on.
+      pollfd p{fd_, POLLOUT, 0};
+      ppoll(&p, 1, nullptr, &old);
+      continue;
     }
     // A device that takes nothing and reports no error would loop forever.
-    if (w == 0) return EIO;
-    data += w;
-    n -= static_cast<size_t>(w);
+    err = w < 0 ? errno : EIO;
+    break;
   }
-  return 0;
+  // Back to 0 before the signals come again: the buffer the stream sent
+  // begins and ends with a whole command, and 0 stands for either end.
+  taken_ = 0;
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  return err;
+}
+
+namespace {
+
+timespec g_signal_deadline;
+volatile sig_atomic_t g_have_deadline = 0;
+
+long ms_until(const timespec& t) {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (t.tv_sec - now.tv_sec) * 1000 + (t.tv_nsec - now.tv_nsec) / 1000000;
+}
+
+}  // namespace
+
+size_t PosixPrinter::write_at_signal(const uint8_t* data, size_t n) {
+  if (fd_ < 0) return 0;
+  if (!g_have_deadline) {
+    clock_gettime(CLOCK_MONOTONIC, &g_signal_deadline);
+    g_signal_deadline.tv_sec += kSignalEndMs / 1000;
+    g_signal_deadline.tv_nsec += (kSignalEndMs % 1000) * 1000000L;
+    if (g_signal_deadline.tv_nsec >= 1000000000L) {
+      g_signal_deadline.tv_sec += 1;
+      g_signal_deadline.tv_nsec -= 1000000000L;
+    }
+    g_have_deadline = 1;
+  }
+  size_t done = 0;
+  while (done < n) {
+    ssize_t w = ::write(fd_, data + done, n - done);
+    if (w > 0) {
+      done += static_cast<size_t>(w);
+      continue;
+    }
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      long left = ms_until(g_signal_deadline);
+      if (left <= 0) break;
+      pollfd p{fd_, POLLOUT, 0};
+      ::poll(&p, 1, static_cast<int>(left));
+      continue;
+    }
+    break;
+  }
+  return done;
 }
 
 int PosixPrinter::close() {
