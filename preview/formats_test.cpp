@@ -65,13 +65,13 @@ TEST(PdfPages, PaperLayoutAndOrientation) {
       // Full size, a page the sheet's own size.
       {{"--actual-size"}, 2, {792, 612}},
       {{"--actual-size", "--as-printed"}, 2, {612, 792}},
-      // 22 by 8.5 inches at full size on Letter: three portrait pages and
-      // the overview; at half size two.
-      {{"--tiles", "--paper", "letter"}, 4, {612, 792}},
-      {{"--tiles", "--scale", "0.5", "--paper", "letter"}, 3, {792, 612}},
+      // The chart's 7 units, 12.83 by 8.5 inches, at full size on Letter:
+      // two portrait pages and the overview; at half size one.
+      {{"--tiles", "--paper", "letter"}, 3, {612, 792}},
+      {{"--tiles", "--scale", "0.5", "--paper", "letter"}, 2, {792, 612}},
       // One page: the chart, the margins and the label's strip.
-      {{"--poster"}, 1, {(22 + 0.5) * 72, (8.5 + 0.5 + 0.25) * 72}},
-      {{"--poster", "--poster-height", "17", "--margin", "0"}, 1, {44 * 72, 17.25 * 72}},
+      {{"--poster"}, 1, {(7 * 11.0 / 6 + 0.5) * 72, (8.5 + 0.5 + 0.25) * 72}},
+      {{"--poster", "--poster-height", "17", "--margin", "0"}, 1, {7 * 11.0 / 3 * 72, 17.25 * 72}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
@@ -157,8 +157,8 @@ void expect_sound_xref(const std::string& pdf) {
 TEST(PdfPages, APosterPastTwoHundredInchesUsesAUserUnit) {
   TempDir dir;
   const std::string prn = small_chart(dir);
-  // 22 inches by 8.5 at 12 times: 264 inches long.
-  ASSERT_EQ(preview({"--poster", "--poster-height", "102", prn, dir.file("p.pdf")}).exit_code, 0);
+  // 12.83 inches by 8.5 at 20 times: 257 inches long.
+  ASSERT_EQ(preview({"--poster", "--poster-height", "170", prn, dir.file("p.pdf")}).exit_code, 0);
   const std::string pdf = dir.read("p.pdf");
   const size_t at = pdf.find("/UserUnit ");
   ASSERT_NE(at, std::string::npos);
@@ -166,7 +166,7 @@ TEST(PdfPages, APosterPastTwoHundredInchesUsesAUserUnit) {
   const std::vector<Box> p = pages(pdf);
   ASSERT_EQ(p.size(), 1u);
   EXPECT_LE(p[0].w, 14400);
-  EXPECT_NEAR(p[0].w * unit / 72, 22 * 12 + 0.5, 0.1);
+  EXPECT_NEAR(p[0].w * unit / 72, 7 * 11.0 / 6 * 20 + 0.5, 0.1);
   expect_sound_xref(pdf);
 }
 
@@ -175,6 +175,33 @@ std::string pdf_text(const std::string& pdf) {
   RunOptions o;
   o.args = {"-layout", pdf, "-"};
   return run_built_program("/usr/bin/pdftotext", o).out;
+}
+
+TEST(PdfText, EachPageSaysWhereItGoes) {
+  if (access("/usr/bin/pdftotext", X_OK) != 0) GTEST_SKIP() << "no pdftotext (poppler-utils)";
+  TempDir dir;
+  const std::string prn = small_chart(dir);
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> labels;
+  };
+  const Case cases[] = {
+      {{"--paper", "letter"}, {"Sheet 1 of 2: units 1 to 6 (scale 91%)", "Sheet 2 of 2: unit 7 (scale 91%)"}},
+      {{"--paper", "a4"}, {"Sheet 1 of 2: units 1 to 6 (scale 88%)"}},
+      {{"--actual-size"}, {"Sheet 1 of 2: units 1 to 6", "Sheet 2 of 2: unit 7"}},
+      {{"--tiles", "--paper", "letter"},
+       {"The whole chart: 1 row by 2 columns of pages at 100% of full size, 0.50 inches of overlap",
+        "Row 1 of 1, column 1 of 2: units 1 to 5", "Row 1 of 1, column 2 of 2: units 5 to 7"}},
+      {{"--poster"}, {"The whole chart: units 1 to 7 at 100% of full size"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.push_back(prn);
+    args.push_back(dir.file("out.pdf"));
+    ASSERT_EQ(preview(args).exit_code, 0);
+    const std::string found = pdf_text(dir.file("out.pdf"));
+    for (const std::string& l : c.labels) EXPECT_TRUE(has(found, l)) << c.args[0] << ": " << l << "\n" << found;
+  }
 }
 
 TEST(PdfText, EveryBoxLineCanBeFoundAndCopied) {

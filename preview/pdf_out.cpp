@@ -161,7 +161,10 @@ class Writer {
     return s == CAIRO_STATUS_SUCCESS || fail(s);
   }
 
-  double chart_inches() const { return static_cast<double>(stats_.paper_rows()) / g_.rows_per_inch; }
+  // The chart's own length: its units (and any ink past them), not the
+  // rest of the sheet that the final form feed moves on.
+  int64_t chart_rows() const { return std::max(stats_.chart_rows, stats_.ink_end); }
+  double chart_inches() const { return static_cast<double>(chart_rows()) / g_.rows_per_inch; }
 
   void new_page(double w, double h) {
     cairo_pdf_surface_set_size(pdf_, w * 72, h * 72);
@@ -476,7 +479,7 @@ class Writer {
     const double step_h = ah - ov;
     const double ox = o_.margin;
     const double oy = o_.margin + LABEL;
-    const int64_t end_row = stats_.paper_rows();
+    const int64_t end_row = chart_rows();
 
     // The overview: the whole chart small, the tiles' grid over it.
     new_page(pw, ph);
@@ -565,15 +568,15 @@ class Writer {
     cairo_scale(cr_, 72 / unit, 72 / unit);
     cairo_translate(cr_, o_.margin, o_.margin + LABEL);
     cairo_scale(cr_, k, k);
-    text(0, stats_.paper_rows());
+    text(0, chart_rows());
     const double dpi = std::min(o_.dpi * k, std::sqrt(PAGE_PIXELS / std::max(1.0, chart_inches() * across_)));
-    const bool painted = paint(0, stats_.paper_rows(), dpi);
+    const bool painted = paint(0, chart_rows(), dpi);
     cairo_restore(cr_);
     if (!painted) return false;
     int64_t a = 0;
     int64_t b = 0;
     char words[160];
-    if (units_in_rows(stats_, 0, stats_.paper_rows(), &a, &b)) {
+    if (units_in_rows(stats_, 0, chart_rows(), &a, &b)) {
       std::snprintf(words, sizeof words, "The whole chart: units %lld to %lld at %.0f%% of full size", ll(a), ll(b),
                     k * 100);
     } else {
