@@ -8,6 +8,8 @@
 
 #include <strings.h>
 
+#include "preview/cli.h"
+
 #ifndef KINPRINT_VERSION
 #define KINPRINT_VERSION "1.0"
 #endif
@@ -15,6 +17,8 @@
 namespace kin::chart {
 
 namespace {
+
+using preview::parse_number;
 
 constexpr const char* USAGE =
     "Usage: kinprint-chart [options] INPUT [PERSON] OUTPUT\n"
@@ -54,15 +58,6 @@ constexpr const char* USAGE =
     "PERSON; 2 a file cannot be read or written; 3 a report that cannot be read\n"
     "to its end, or a file that is not GEDCOM; 4 the descendants do not fit one\n"
     "chart, or the picture cannot be made; 101 more than 300 people.\n";
-
-bool parse_number(const char* text, double lo, double hi, double* out) {
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(text, &end);
-  if (end == text || *end != '\0' || errno != 0 || !std::isfinite(v) || v < lo || v > hi) return false;
-  *out = v;
-  return true;
-}
 
 bool ends_with(const std::string& s, const char* suffix) {
   const size_t m = std::strlen(suffix);

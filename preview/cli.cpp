@@ -23,6 +23,15 @@
 
 namespace kin::preview {
 
+bool parse_number(const char* text, double lo, double hi, double* out) {
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(text, &end);
+  if (end == text || *end != '\0' || errno != 0 || !std::isfinite(v) || v < lo || v > hi) return false;
+  *out = v;
+  return true;
+}
+
 namespace {
 
 constexpr const char* PROGRAM = "kinprint-preview";
@@ -97,15 +106,6 @@ int usage_error(const char* fmt, const char* arg) {
   std::fprintf(stderr, fmt, arg);
   std::fprintf(stderr, "\nTry 'kinprint-preview --help'.\n");
   return EXIT_USAGE;
-}
-
-bool parse_number(const char* text, double lo, double hi, double* out) {
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(text, &end);
-  if (end == text || *end != '\0' || errno != 0 || !std::isfinite(v) || v < lo || v > hi) return false;
-  *out = v;
-  return true;
 }
 
 bool ends_with(const char* s, const char* suffix) {

@@ -12,4 +12,8 @@ constexpr int EXIT_RENDER = 4;     // the picture cannot be made (too large, no 
 
 int run_preview(int argc, char** argv);
 
+// An option's number: the whole of text, finite, in [lo, hi]. Sets *out and
+// returns true, or returns false and leaves *out alone.
+bool parse_number(const char* text, double lo, double hi, double* out);
+
 }  // namespace kin::preview

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/posix/posix_layer.h"
+
 namespace kin::batch {
 
 void MessageConsole::write(const char* text, size_t n) {
@@ -48,20 +50,9 @@ OpenResult InputFile::open(const char* name) {
     fd_ = STDIN_FILENO;
     return OpenResult::kOpened;
   }
-  struct stat st;
-  if (::stat(name, &st) != 0) {
-    return errno == ENOENT || errno == ENOTDIR ? OpenResult::kNotFound : OpenResult::kCannotOpen;
-  }
-  if (S_ISDIR(st.st_mode)) return OpenResult::kCannotOpen;
-  int fd;
-  do {
-    fd = ::open(name, O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return OpenResult::kCannotOpen;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return OpenResult::kCannotOpen;
-  }
+  int fd = -1;
+  const OpenResult result = posix::open_for_reading(name, true, &fd);
+  if (result != OpenResult::kOpened) return result;
   fd_ = fd;
   own_fd_ = true;
   return OpenResult::kOpened;

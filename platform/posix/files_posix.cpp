@@ -38,12 +38,12 @@ bool is_open_report(const struct stat& st) {
   return false;
 }
 
-OpenResult PosixFiles::open_report(const char* name, ByteSource** out) {
+OpenResult open_for_reading(const char* name, bool room, int* fd_out) {
   struct stat st;
   if (::stat(name, &st) != 0) {
     return errno == ENOENT || errno == ENOTDIR ? OpenResult::kNotFound : OpenResult::kCannotOpen;
   }
-  if (S_ISDIR(st.st_mode) || g_open_count == kMaxOpen) return OpenResult::kCannotOpen;
+  if (S_ISDIR(st.st_mode) || !room) return OpenResult::kCannotOpen;
   // A FIFO or device is read like a file; opening a FIFO waits for its writer.
   int fd;
   do {
@@ -55,6 +55,14 @@ OpenResult PosixFiles::open_report(const char* name, ByteSource** out) {
     ::close(fd);
     return OpenResult::kCannotOpen;
   }
+  *fd_out = fd;
+  return OpenResult::kOpened;
+}
+
+OpenResult PosixFiles::open_report(const char* name, ByteSource** out) {
+  int fd = -1;
+  const OpenResult result = open_for_reading(name, g_open_count < kMaxOpen, &fd);
+  if (result != OpenResult::kOpened) return result;
   FdSource& source = g_sources[g_open_count++];
   source.fd = fd;
   *out = &source;

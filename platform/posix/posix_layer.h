@@ -55,6 +55,12 @@ class PosixConsole : public Console {
   size_t tail_ = 0;
 };
 
+// Opens the named file for reading as a report is opened: kNotFound when no
+// file of that name exists, kCannotOpen for a directory, a file that cannot
+// be read, or when there is no room for another (room false); on kOpened,
+// *fd is the open descriptor.
+OpenResult open_for_reading(const char* name, bool room, int* fd);
+
 class PosixFiles : public Files {
  public:
   // Reports opened at the same time; the program opens one.
