@@ -11,14 +11,6 @@
 #include "testing/child_process.h"
 #include "testing/preview_runs.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define PREVIEW_UNDER_ASAN
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PREVIEW_UNDER_ASAN
-#endif
-#endif
-
 namespace kin::preview {
 namespace {
 

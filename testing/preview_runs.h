@@ -11,6 +11,16 @@
 
 #include "testing/child_process.h"
 
+// PREVIEW_UNDER_ASAN: the tests run under AddressSanitizer, whose shadow
+// memory and slower runs the limits on memory and time must allow for.
+#if defined(__SANITIZE_ADDRESS__)
+#define PREVIEW_UNDER_ASAN
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PREVIEW_UNDER_ASAN
+#endif
+#endif
+
 namespace kin::fakes {
 
 inline bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
