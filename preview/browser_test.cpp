@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ TEST(Svg, ChromiumDrawsWhatThePngShows) {
     RunOptions o;
     o.args = {"--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
               "--disable-component-update", "--disable-sync", "--user-data-dir=" + dir.file("profile"),
+              // A container's /dev/shm may be too small for the renderer.
+              "--disable-dev-shm-usage",
               "--hide-scrollbars", "--force-device-scale-factor=1",
               "--window-size=" + std::to_string(png.width) + "," + std::to_string(png.height),
               "--screenshot=" + dir.file("shot.png"), "file://" + dir.file("chart.svg")};
@@ -64,9 +67,11 @@ TEST(Svg, ChromiumDrawsWhatThePngShows) {
         ++blocks;
       }
     }
+    std::printf("%s: ink %.4f (PNG) against %.4f (Chromium); %d of %d blocks differ by more than 0.15\n", program,
+                total_png / blocks, total_shot / blocks, far, blocks);
     EXPECT_GT(total_png / blocks, 0.005);  // not a blank page
-    EXPECT_NEAR(total_shot / total_png, 1.0, 0.25);
-    EXPECT_LT(far, blocks / 200) << far << " of " << blocks << " blocks differ";
+    EXPECT_NEAR(total_shot / total_png, 1.0, 0.1);
+    EXPECT_LE(far, 10) << far << " of " << blocks << " blocks differ";
   }
 }
 
