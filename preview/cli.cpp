@@ -339,7 +339,9 @@ OutputOptions output_options(const Options& o) {
   out.crisp = o.crisp;
   out.trim = o.trim;
   out.upright = o.upright;
-  if (o.page == nullptr || !parse_page_size(o.page, &out.page)) out.page = system_page_size();
+  if (out.format == OutputFormat::kPdf && (o.page == nullptr || !parse_page_size(o.page, &out.page))) {
+    out.page = system_page_size();
+  }
   out.margin = o.margin;
   out.layout = o.layout;
   out.scale = o.scale;
