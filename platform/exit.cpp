@@ -58,8 +58,10 @@ void end_program(int exit_code) {
   g_way_out.console->leave_key_mode();
   while (g_hook_count > 0) {
     ExitHook* hook = g_hooks[g_hook_count - 1];
-    remove_exit_hook(*hook);
+    // Still listed while it finishes, so that a signal meanwhile still
+    // brings it to an end; then it leaves.
     exit_code = hook->finish_at_exit(exit_code);
+    remove_exit_hook(*hook);
   }
   g_way_out.process->exit(exit_code);
   std::abort();  // Process::exit never returns; make sure of it

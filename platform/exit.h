@@ -24,7 +24,8 @@ class ExitHook {
  public:
   // The ordinary way out (end_program, fatal_error): finishes and returns
   // the code to end with: exit_code, or another one when finishing failed
-  // (having said why on the console).
+  // (having said why on the console). It must not end the program itself;
+  // the hook is still listed for the signal path while it runs.
   virtual int finish_at_exit(int exit_code) = 0;
 
   // From a signal handler (finish_on_signal): only async-signal-safe calls,

@@ -62,12 +62,18 @@ void PrinterStream::flush() {
 
 int PrinterStream::finish() {
   if (!open_) return 0;
+  int err = 0;
+  const size_t n = used_;
+  total_ += n;
+  used_ = 0;
+  if (!failed_ && n > 0) {
+    // A signal during the last send still ends it at a whole command.
+    sending_ = static_cast<sig_atomic_t>(n);
+    err = platform_->printer->write(buffer_, n);
+    sending_ = 0;
+  }
   open_ = false;
   remove_exit_hook(*this);
-  int err = 0;
-  if (!failed_ && used_ > 0) err = platform_->printer->write(buffer_, used_);
-  total_ += used_;
-  used_ = 0;
   int close_err = platform_->printer->close();
   if (failed_) return 0;  // already reported
   return err != 0 ? err : close_err;

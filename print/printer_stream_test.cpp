@@ -165,6 +165,17 @@ TEST(PrinterStreamWayOut, OnASignalBufferedBytesAreDroppedAndACutCompletionEndsT
     EXPECT_EQ(exit_code_of([&] { out.flush(); }), 128 + SIGTERM);
     EXPECT_EQ(fake.printer.at_signal, std::string(1, '\0'));
   }
+  {
+    // The last send, on the way out of a finished chart.
+    FakePlatform fake;
+    fake.printer.signal_at = 12;
+    PrinterStream out;
+    out.open(fake.platform());
+    out.set_cancel_bytes(reinterpret_cast<const uint8_t*>(kCancel.data()), kCancel.size());
+    out.put(reinterpret_cast<const uint8_t*>(kCommands.data()), kCommands.size());
+    EXPECT_EQ(exit_code_of([] { end_program(EXIT_OK); }), 128 + SIGTERM);
+    EXPECT_EQ(fake.printer.bytes, kCommands.substr(0, 12) + std::string(2, '\0') + kCancel);
+  }
 }
 
 }  // namespace
