@@ -389,6 +389,48 @@ TEST(Parse, AnyLineEndLeadingBlanksAndXrefForm) {
   for (const std::string& v : variants) EXPECT_EQ(report_of(v, "@a b:1@"), want) << v;
 }
 
+TEST(Parse, TheFirstRecordOfAnXrefCountsAndMissingRecordsAreNoLinks) {
+  File file;
+  ASSERT_TRUE(file.open(std::string(GEDCOM_TESTDATA) + "/malformed/duplicate-xref.ged").ok());
+  EXPECT_EQ(file.find("", {}), (std::vector<std::string>{"@I1@  First Person  1 person\n"}));
+  File missing;
+  ASSERT_TRUE(missing.open(std::string(GEDCOM_TESTDATA) + "/malformed/missing-xref.ged").ok());
+  EXPECT_EQ(missing.find("", {}), (std::vector<std::string>{"@I1@  John Smith  1 person\n"}));
+}
+
+// A file large enough that the index, the links and the name search are
+// shared out between threads: the answers are those of the file order.
+TEST(Parse, ALargeFileGivesTheSameAnswersOnSeveralThreads) {
+  std::string g = "0 HEAD\n1 CHAR UTF-8\n";
+  const int N = 70000;
+  for (int i = 0; i < N; ++i) {
+    g += "0 @P" + std::to_string(i) + "@ INDI\n1 NAME N" + std::to_string(i) + " /\xC3\x96lund" +
+         std::to_string(i % 7) + "/\n";
+    if (i < 9) g += "1 FAMS @F" + std::to_string(i) + "@\n";
+    if (i > 0 && i < 10) g += "1 FAMC @F" + std::to_string(i - 1) + "@\n";
+  }
+  for (int i = 0; i < 9; ++i)
+    g += "0 @F" + std::to_string(i) + "@ FAM\n1 HUSB @P" + std::to_string(i) + "@\n1 CHIL @P" +
+         std::to_string(i + 1) + "@\n";
+  g += "0 @P5@ INDI\n1 NAME Second /Record/\n0 TRLR\n";  // a second P5: ignored
+  File file;
+  ASSERT_TRUE(file.parse(g).ok());
+  std::vector<std::string> found = file.find("olund3", {});
+  ASSERT_EQ(found.size(), static_cast<size_t>(N / 7));
+  EXPECT_EQ(found[0], "@P3@  N3 \xC3\x96LUND3  7 people\n");
+  EXPECT_EQ(found[1], "@P10@  N10 \xC3\x96LUND3  1 person\n");
+  EXPECT_EQ(found.back(), "@P69996@  N69996 \xC3\x96LUND3  1 person\n");
+  EXPECT_TRUE(file.find("Second Record", {}).empty());
+  int p = -1;
+  ASSERT_TRUE(file.resolve("P5", &p).ok());
+  EXPECT_EQ(file.display_name(p), "N5 \xC3\x96LUND5");
+  std::string out, notes;
+  ASSERT_TRUE(file.report(0, {}, out, notes).ok());
+  std::vector<Back> back = read_back(out);
+  ASSERT_EQ(back.size(), 7u);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(back[i].given, "N" + std::to_string(i) + " ");
+}
+
 TEST(Parse, Utf16EitherWayReadsAsUtf8) {
   const std::string text = "0 HEAD\n1 CHAR UNICODE\n0 @I1@ INDI\n1 NAME J\xC3\xBCrgen /Ko/\n0 TRLR\n";
   std::string le = "\xFF\xFE", be = "\xFE\xFF";

@@ -3,6 +3,7 @@
 // link resolved and made two-sided.
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "gedcom/tree.h"
 
@@ -71,6 +72,42 @@ void build_lists(Lists& lists, size_t count, size_t item_count,
 
 }  // namespace
 
+void File::Data::build_index() {
+  // The keys' hashes, then each shard filled by one thread, in file order
+  // within people and within families, so the first record of an xref wins.
+  size_t n = people.size() + families.size();
+  std::vector<uint32_t> hashes(n);
+  auto key = [&](size_t i) { return view(i < people.size() ? people[i].xref : families[i - people.size()].xref); };
+  in_parallel(n, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) hashes[i] = hash_of(key(i));
+  });
+  size_t per_shard[XrefIndex::SHARDS] = {};
+  for (size_t i = 0; i < n; ++i) ++per_shard[XrefIndex::shard_of(hashes[i])];
+  auto fill = [&](int s) {
+    XrefTable& table = xrefs.shard[s];
+    table.reserve(per_shard[s]);
+    for (size_t i = 0; i < n; ++i) {
+      if (XrefIndex::shard_of(hashes[i]) != s) continue;
+      std::string_view k = key(i);
+      if (k.empty()) continue;
+      bool person = i < people.size();
+      uint32_t value = person ? static_cast<uint32_t>(i)
+                              : static_cast<uint32_t>(i - people.size()) | XrefTable::FAMILY_BIT;
+      if (table.insert(k, hashes[i], value)) continue;
+      if (person) people[i].duplicate = true;
+      else families[i - people.size()].duplicate = true;
+    }
+  };
+  if (n < 65536) {
+    for (int s = 0; s < XrefIndex::SHARDS; ++s) fill(s);
+    return;
+  }
+  std::vector<std::thread> pool;
+  for (int s = 1; s < XrefIndex::SHARDS; ++s) pool.emplace_back(fill, s);
+  fill(0);
+  for (std::thread& t : pool) t.join();
+}
+
 Result File::Data::parse() {
   auto fail = [&](uint64_t line, const std::string& what) {
     return Result{EXIT_NOT_GEDCOM,
@@ -80,6 +117,7 @@ Result File::Data::parse() {
   if (bytes.size() >= Text::JOINED)
     return Result{EXIT_FILE, "cannot read " + name + ": it is larger than 2 GiB\n"};
   auto text_of = [&](std::string_view v) {
+    if (v.empty()) return Text{};
     return Text{static_cast<uint32_t>(v.data() - bytes.data()), static_cast<uint32_t>(v.size())};
   };
   const char* p = bytes.data();
@@ -91,7 +129,6 @@ Result File::Data::parse() {
   std::string_view declared_charset;
   // Real exports hold a record in every 100 to 200 bytes and a link in every
   // 40 or so; room made for that at once spares most of the growing.
-  xrefs.reserve(bytes.size() / 256);
   people.reserve(bytes.size() / 256);
   links.reserve(bytes.size() / 64);
 
@@ -164,18 +201,12 @@ Result File::Data::parse() {
       } else if (tag == "HEAD") {
         record = Record::head;
       } else if (tag == "INDI") {
-        uint32_t index = static_cast<uint32_t>(people.size());
-        if (xref.empty() || xrefs.insert(xref, index)) {
-          people.push_back(Individual{});
-          people.back().xref = text_of(xref);
-          record = Record::person;
-        }
+        people.push_back(Individual{});
+        people.back().xref = text_of(xref);
+        record = Record::person;
       } else if (tag == "FAM") {
-        uint32_t index = static_cast<uint32_t>(families.size());
-        if (!xref.empty() && xrefs.insert(xref, index | XrefTable::FAMILY_BIT)) {
-          families.push_back(Family{text_of(xref)});
-          record = Record::family;
-        }
+        families.push_back(Family{text_of(xref)});
+        record = Record::family;
       }
       continue;
     }
@@ -268,43 +299,46 @@ Result File::Data::parse() {
 
   if (detect_charset) charset = choose_charset(bytes, declared_charset);
 
+  build_index();
+
   // Every link resolved, and made two-sided: a person is in the families
   // their FAMS lines name, in that order, then in those that name them as a
   // partner; a family's children are its CHIL lines, then the people whose
-  // FAMC names it.
-  std::vector<std::pair<uint32_t, uint32_t>> person_family, family_partner, family_child;
-  auto resolve = [&](Text text, bool want_family) -> uint32_t {
-    std::string_view target = view(text);
-    if (target.empty() || target == "@VOID@") return XrefTable::EMPTY_SLOT;
-    uint32_t v = xrefs.find(target);
-    if (v == XrefTable::EMPTY_SLOT) return v;
-    bool is_family = (v & XrefTable::FAMILY_BIT) != 0;
-    if (is_family != want_family) return XrefTable::EMPTY_SLOT;
-    return v & ~XrefTable::FAMILY_BIT;
-  };
-  person_family.reserve(links.size());
-  for (const Link& l : links) {
-    if (l.kind == FAMS) {
-      uint32_t f = resolve(l.target, true);
-      if (f != XrefTable::EMPTY_SLOT) person_family.emplace_back(l.owner, f);
+  // FAMC names it. The lookups, at random all over the table, run on
+  // several threads, each link's answer written in place of its text.
+  constexpr uint32_t NONE = XrefTable::EMPTY_SLOT;
+  in_parallel(links.size(), [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+      Link& l = links[i];
+      bool from_family = l.kind == HUSB || l.kind == WIFE || l.kind == CHIL;
+      bool owner_gone = from_family ? families[l.owner].duplicate : people[l.owner].duplicate;
+      std::string_view target = view(l.target);
+      uint32_t v = NONE;
+      if (!owner_gone && !target.empty() && target != "@VOID@") v = xrefs.find(target);
+      if (v != NONE) {
+        bool is_family = (v & XrefTable::FAMILY_BIT) != 0;
+        v = is_family == !from_family ? v & ~XrefTable::FAMILY_BIT : NONE;
+      }
+      l.target = Text{v, 0};
     }
-  }
+  });
+  std::vector<std::pair<uint32_t, uint32_t>> person_family, family_partner, family_child;
+  person_family.reserve(links.size());
+  for (const Link& l : links)
+    if (l.kind == FAMS && l.target.offset != NONE) person_family.emplace_back(l.owner, l.target.offset);
   for (int pass = 0; pass < 2; ++pass) {
     for (const Link& l : links) {
+      uint32_t t = l.target.offset;
+      if (t == NONE) continue;
       if (pass == 0 && (l.kind == HUSB || l.kind == WIFE)) {
-        uint32_t person = resolve(l.target, false);
-        if (person == XrefTable::EMPTY_SLOT) continue;
-        person_family.emplace_back(person, l.owner);
-        family_partner.emplace_back(l.owner, person);
+        person_family.emplace_back(t, l.owner);
+        family_partner.emplace_back(l.owner, t);
       } else if (pass == 0 && l.kind == CHIL) {
-        uint32_t person = resolve(l.target, false);
-        if (person != XrefTable::EMPTY_SLOT) family_child.emplace_back(l.owner, person);
+        family_child.emplace_back(l.owner, t);
       } else if (pass == 1 && l.kind == FAMS) {
-        uint32_t f = resolve(l.target, true);
-        if (f != XrefTable::EMPTY_SLOT) family_partner.emplace_back(f, l.owner);
+        family_partner.emplace_back(t, l.owner);
       } else if (pass == 1 && l.kind == FAMC) {
-        uint32_t f = resolve(l.target, true);
-        if (f != XrefTable::EMPTY_SLOT) family_child.emplace_back(f, l.owner);
+        family_child.emplace_back(t, l.owner);
       }
     }
   }

@@ -572,6 +572,21 @@ std::string find_line(const File::Data& d, const Options& options, uint32_t p) {
          (w.exhausted ? "more than " : "") + people_text(w.total) + "\n";
 }
 
+// The people whose name fits, in file order; the names are decoded and
+// compared on several threads.
+template <class Fits>
+std::vector<uint32_t> matching(const File::Data& d, Fits fits) {
+  std::vector<uint8_t> hit(d.people.size(), 0);
+  in_parallel(d.people.size(), [&](size_t begin, size_t end) {
+    for (size_t p = begin; p < end; ++p)
+      if (!d.people[p].duplicate && fits(name_of(d, static_cast<uint32_t>(p)))) hit[p] = 1;
+  });
+  std::vector<uint32_t> out;
+  for (size_t p = 0; p < hit.size(); ++p)
+    if (hit[p]) out.push_back(static_cast<uint32_t>(p));
+  return out;
+}
+
 }  // namespace
 
 char stand_in(char c) {
@@ -649,13 +664,10 @@ Result File::resolve(std::string_view query, int* person) const {
   std::string want = fold_for_match(q);
   std::vector<uint32_t> hits;
   if (!want.empty()) {
-    for (uint32_t p = 0; p < d.people.size(); ++p) {
-      Name n = name_of(d, p);
-      if (fold_for_match(join({n.given, n.surname})) == want || fold_for_match(join({n.core, n.surname})) == want ||
-          fold_for_match(join({n.surname, n.core})) == want ||
-          fold_for_match(n.surname + ", " + n.core) == want)
-        hits.push_back(p);
-    }
+    hits = matching(d, [&](const Name& n) {
+      return fold_for_match(join({n.given, n.surname})) == want || fold_for_match(join({n.core, n.surname})) == want ||
+             fold_for_match(join({n.surname, n.core})) == want || fold_for_match(n.surname + ", " + n.core) == want;
+    });
   }
   if (hits.size() == 1) {
     *person = static_cast<int>(hits[0]);
@@ -674,11 +686,10 @@ std::vector<std::string> File::find(std::string_view text, const Options& option
   const Data& d = *d_;
   std::string want = fold_for_match(text);
   std::vector<std::string> lines;
-  for (uint32_t p = 0; p < d.people.size(); ++p) {
-    Name n = name_of(d, p);
-    if (fold_for_match(join({n.given, n.surname})).find(want) != std::string::npos)
-      lines.push_back(find_line(d, options, p));
-  }
+  for (uint32_t p : matching(d, [&](const Name& n) {
+         return fold_for_match(join({n.given, n.surname})).find(want) != std::string::npos;
+       }))
+    lines.push_back(find_line(d, options, p));
   return lines;
 }
 

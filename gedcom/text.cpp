@@ -120,16 +120,19 @@ int cp437_letter(UChar32 c) {
 }
 
 // Any script to Latin, then Latin to ASCII: made once, when a text first
-// needs it, as building it takes some milliseconds.
+// needs it, as building it takes some milliseconds; each thread uses its
+// own copy, as a transliterator is not to be shared between threads.
 icu::Transliterator* to_ascii() {
   static std::once_flag once;
-  static std::unique_ptr<icu::Transliterator> t;
+  static std::unique_ptr<icu::Transliterator> master;
   std::call_once(once, [] {
     UErrorCode status = U_ZERO_ERROR;
-    t.reset(icu::Transliterator::createInstance("Any-Latin; Latin-ASCII", UTRANS_FORWARD, status));
-    if (U_FAILURE(status)) t.reset();
+    master.reset(icu::Transliterator::createInstance("Any-Latin; Latin-ASCII", UTRANS_FORWARD, status));
+    if (U_FAILURE(status)) master.reset();
   });
-  return t.get();
+  if (!master) return nullptr;
+  thread_local std::unique_ptr<icu::Transliterator> mine(master->clone());
+  return mine.get();
 }
 
 void put_report_byte(std::string& out, UChar32 c) {

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <deque>
+#include <thread>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,10 +36,12 @@ struct Individual {
   Text birth, christening, death, burial, other_date;   // DATE texts
   bool death_event = false;  // a DEAT or BURI, with or without a date
   bool has_name = false;
+  bool duplicate = false;    // a later record with an xref already used: ignored
 };
 
 struct Family {
   Text xref;
+  bool duplicate = false;
 };
 
 // A compressed list of lists: the items of entry i are
@@ -68,69 +72,130 @@ inline uint32_t hash_of(std::string_view s) {
 }
 
 // Open addressing over the xrefs of all records; a value is a person index,
-// or a family index with the top bit set. The hash is kept beside each key,
-// so a probe compares bytes only when the hashes agree.
+// or a family index with the top bit set. A key of up to 16 bytes (nearly
+// every xref) is kept in the slot itself, so a lookup compares two words
+// and never touches the file; a longer one is kept as its place and hash.
 struct XrefTable {
   static constexpr uint32_t EMPTY_SLOT = 0xFFFFFFFF;
   static constexpr uint32_t FAMILY_BIT = 0x80000000;
+  static constexpr size_t INLINE = 16;
   struct Slot {
-    const char* key = nullptr;
-    uint32_t length = 0;
-    uint32_t hash = 0;
     uint32_t value = EMPTY_SLOT;
+    uint32_t length = 0;
+    uint64_t a = 0, b = 0;  // the key's bytes; or its address and hash
+  };
+  struct Key {
+    std::string_view text;
+    uint32_t hash;
+    uint64_t a = 0, b = 0;
+    Key(std::string_view t, uint32_t h) : text(t), hash(h) {
+      if (t.size() <= INLINE) {
+        char bytes[INLINE] = {};
+        __builtin_memcpy(bytes, t.data(), t.size());
+        __builtin_memcpy(&a, bytes, 8);
+        __builtin_memcpy(&b, bytes + 8, 8);
+      } else {
+        a = reinterpret_cast<uintptr_t>(t.data());
+        b = h;
+      }
+    }
   };
   std::vector<Slot> slots;
   size_t used = 0;
 
-  XrefTable() { slots.resize(1024); }
+  XrefTable() { slots.resize(16); }
   // Room for about n keys without growing.
   void reserve(size_t n) {
     size_t capacity = slots.size();
     while (capacity < 2 * n) capacity *= 2;
     if (capacity > slots.size()) grow(capacity);
   }
+  static bool same(const Slot& s, const Key& k) {
+    if (s.length != k.text.size()) return false;
+    if (s.length <= INLINE) return s.a == k.a && s.b == k.b;
+    return s.b == k.b && std::string_view(reinterpret_cast<const char*>(s.a), s.length) == k.text;
+  }
+  static uint32_t hash_in(const Slot& s) {
+    if (s.length > INLINE) return static_cast<uint32_t>(s.b);
+    char bytes[INLINE];
+    __builtin_memcpy(bytes, &s.a, 8);
+    __builtin_memcpy(bytes + 8, &s.b, 8);
+    return hash_of(std::string_view(bytes, s.length));
+  }
   void grow(size_t capacity) {
     std::vector<Slot> old = std::move(slots);
     slots.assign(capacity, Slot{});
     used = 0;
-    for (const Slot& s : old)
-      if (s.value != EMPTY_SLOT) place(s);
-  }
-  void place(const Slot& s) {
-    size_t mask = slots.size() - 1;
-    for (size_t i = s.hash & mask;; i = (i + 1) & mask) {
-      if (slots[i].value == EMPTY_SLOT) {
-        slots[i] = s;
-        ++used;
-        return;
+    size_t mask = capacity - 1;
+    for (const Slot& s : old) {
+      if (s.value == EMPTY_SLOT) continue;
+      for (size_t i = hash_in(s) & mask;; i = (i + 1) & mask) {
+        if (slots[i].value == EMPTY_SLOT) {
+          slots[i] = s;
+          ++used;
+          break;
+        }
       }
     }
   }
   // False when the key is already there (a second record with that xref).
-  bool insert(std::string_view key, uint32_t value) {
+  bool insert(std::string_view key, uint32_t value) { return insert(key, hash_of(key), value); }
+  bool insert(std::string_view key, uint32_t h, uint32_t value) {
     if ((used + 1) * 2 > slots.size()) grow(slots.size() * 2);
-    uint32_t h = hash_of(key);
+    Key k(key, h);
     size_t mask = slots.size() - 1;
     for (size_t i = h & mask;; i = (i + 1) & mask) {
       Slot& s = slots[i];
       if (s.value == EMPTY_SLOT) {
-        s = Slot{key.data(), static_cast<uint32_t>(key.size()), h, value};
+        s = Slot{value, static_cast<uint32_t>(key.size()), k.a, k.b};
         ++used;
         return true;
       }
-      if (s.hash == h && std::string_view(s.key, s.length) == key) return false;
+      if (same(s, k)) return false;
     }
   }
-  uint32_t find(std::string_view key) const {
-    uint32_t h = hash_of(key);
+  uint32_t find(std::string_view key) const { return find(key, hash_of(key)); }
+  uint32_t find(std::string_view key, uint32_t h) const {
+    Key k(key, h);
     size_t mask = slots.size() - 1;
     for (size_t i = h & mask;; i = (i + 1) & mask) {
       const Slot& s = slots[i];
       if (s.value == EMPTY_SLOT) return EMPTY_SLOT;
-      if (s.hash == h && std::string_view(s.key, s.length) == key) return s.value;
+      if (same(s, k)) return s.value;
     }
   }
 };
+
+// The xref table in shards by the top bits of the hash, so that threads
+// can fill the shards at once.
+struct XrefIndex {
+  static constexpr int SHARDS = 16;
+  XrefTable shard[SHARDS];
+  static int shard_of(uint32_t hash) { return static_cast<int>(hash >> 28); }
+  uint32_t find(std::string_view key) const {
+    uint32_t h = hash_of(key);
+    return shard[shard_of(h)].find(key, h);
+  }
+};
+
+// Runs f(begin, end) over [0, n) in pieces on up to 8 threads; small jobs
+// on this one.
+template <class F>
+inline void in_parallel(size_t n, F f) {
+  unsigned threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+  if (n < 65536 || threads == 1) {
+    f(size_t{0}, n);
+    return;
+  }
+  std::vector<std::thread> pool;
+  size_t piece = (n + threads - 1) / threads;
+  for (unsigned t = 1; t < threads; ++t) {
+    size_t begin = std::min(n, t * piece), end = std::min(n, begin + piece);
+    pool.emplace_back([=] { f(begin, end); });
+  }
+  f(0, std::min(n, piece));
+  for (std::thread& t : pool) t.join();
+}
 
 struct File::Data {
   std::string name;        // the file's name, for messages
@@ -153,7 +218,8 @@ struct File::Data {
     return bytes.substr(t.offset, t.size);
   }
   int find_xref(std::string_view xref) const;  // person index, or -1
-  XrefTable xrefs;
+  XrefIndex xrefs;
+  void build_index();  // fills xrefs; marks the second record of an xref
   bool detect_charset = true;  // false once the bytes were converted to UTF-8
 };
 
