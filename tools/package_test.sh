@@ -2,7 +2,8 @@
 # Builds the Debian package of the release build, checks it with lintian
 # (no error and no warning may stand), unpacks it into a scratch prefix and
 # runs the installed programs once: a chart of the small example printed by
-# kinprint-ibm and kinprint-lq and checked by kinprint-preview.
+# kinprint-ibm and kinprint-lq and checked by kinprint-preview, and made by
+# kinprint-chart from that report and from the installed GEDCOM sample.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/release"
@@ -16,7 +17,7 @@ scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 dpkg-deb -x "$deb" "$scratch"
 bin="$scratch/usr/bin"
-for page in kinprint-ibm.1 kinprint-lq.1 kinprint-preview.1 kinprint-chart.1; do
+for page in kinprint-ibm.1 kinprint-lq.1 kinprint-preview.1 kinprint-chart.1 kinprint-report.1; do
   zcat "$scratch/usr/share/man/man1/$page.gz" > /dev/null 2>&1 ||
     { echo "package_test.sh: man page $page missing from $deb" >&2; exit 1; }
 done
