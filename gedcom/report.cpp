@@ -577,6 +577,7 @@ std::string find_line(const File::Data& d, const Options& options, uint32_t p) {
 template <class Fits>
 std::vector<uint32_t> matching(const File::Data& d, Fits fits) {
   std::vector<uint8_t> hit(d.people.size(), 0);
+  prepare_text_threads();
   in_parallel(d.people.size(), [&](size_t begin, size_t end) {
     for (size_t p = begin; p < end; ++p)
       if (!d.people[p].duplicate && fits(name_of(d, static_cast<uint32_t>(p)))) hit[p] = 1;

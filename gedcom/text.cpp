@@ -148,6 +148,15 @@ void put_report_byte(std::string& out, UChar32 c) {
 
 }  // namespace
 
+void prepare_text_threads() {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Normalizer2::getNFCInstance(status);
+  icu::Normalizer2::getNFKDInstance(status);
+  to_ascii();
+  fold_for_match("\xC3\x9F\xC5\x82");  // one run through every piece
+  to_report_text("\xC3\x9F\xD0\x96", true);
+}
+
 Bom detect_bom(std::string_view b, size_t* len) {
   auto at = [&](size_t i) { return i < b.size() ? static_cast<unsigned char>(b[i]) : 0x100u; };
   if (at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) return *len = 3, Bom::utf8;

@@ -36,6 +36,10 @@ std::string to_utf8(std::string_view raw, Charset charset);
 // capitals (surnames).
 std::string to_report_text(std::string_view utf8, bool upper);
 
+// Makes ICU's shared instances (normalisers, the transliteration) on this
+// thread, before threads that use them start.
+void prepare_text_threads();
+
 // The form in which names are compared: accents removed, case folded, runs
 // of blanks one space, no blanks at either end.
 std::string fold_for_match(std::string_view utf8);
