@@ -95,10 +95,14 @@ TEST_F(TerminalTest, NormalEndRestoresTheTerminal) {
   EXPECT_TRUE(same_mode(run_->mode(), before_));
 }
 
-TEST_F(TerminalTest, StopAndContinueGiveTheTerminalBackAndPrintingGoesOn) {
+// Every stop the program sees coming (Ctrl-Z, and a background job's
+// terminal access) gives the terminal back while stopped.
+class StopTest : public TerminalTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StopTest, StopAndContinueGiveTheTerminalBackAndPrintingGoesOn) {
   const std::string full = undisturbed_chart();
   start_printing();
-  kill(run_->pid(), SIGTSTP);
+  kill(run_->pid(), GetParam());
   ASSERT_TRUE(run_->wait_stopped());
   EXPECT_TRUE(same_mode(run_->mode(), before_)) << "the terminal is the user's while stopped";
   kill(run_->pid(), SIGCONT);
@@ -109,6 +113,13 @@ TEST_F(TerminalTest, StopAndContinueGiveTheTerminalBackAndPrintingGoesOn) {
   EXPECT_EQ(run_->printer(), full);
   EXPECT_TRUE(same_mode(run_->mode(), before_));
 }
+
+INSTANTIATE_TEST_SUITE_P(Stops, StopTest, ::testing::Values(SIGTSTP, SIGTTIN, SIGTTOU),
+                         [](const auto& info) {
+                           return std::string(info.param == SIGTSTP   ? "Tstp"
+                                              : info.param == SIGTTIN ? "Ttin"
+                                                                      : "Ttou");
+                         });
 
 TEST_F(TerminalTest, VanishedPrinterStopsWithCodeTwoAndRestoresTheTerminal) {
   start_printing();
