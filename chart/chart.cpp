@@ -203,6 +203,8 @@ int run(Options& o) {
                  : format == Format::kSvg ? preview::OutputFormat::kSvg
                  : format == Format::kPng ? preview::OutputFormat::kPng
                                           : preview::OutputFormat::kText;
+    // Only a PDF has pages; the system's paper is looked up for it alone.
+    if (format == Format::kPdf && !o.page_given) pic.page = preview::system_page_size();
     std::FILE* to = has_output ? out.stream() : stdout;
     preview::OutputError e;
     const bool ok = preview::write_chart(printed->chart(), pic, to, &e);

@@ -213,7 +213,7 @@ int parse_options(int argc, char** argv, Options* o) {
     if (o->format != Format::kNone) return usage_error("--text and --format cannot go together");
     o->format = Format::kText;
   }
-  if (!page_given) o->picture.page = preview::system_page_size();
+  o->page_given = page_given;
   if (o->files.empty()) return usage_error("no INPUT given");
   if (o->files.size() > 3) return usage_error("one INPUT, a PERSON and one OUTPUT, not also '" + o->files[3] + "'");
   return -1;

@@ -37,6 +37,7 @@ struct Options {
   // `format` once that is known. The page is the system's paper unless
   // --paper names one.
   preview::OutputOptions picture;
+  bool page_given = false;  // --paper; else a PDF takes the system's paper
   double paper_width = preview::DEFAULT_PAPER_INCHES;  // the fanfold paper
 };
 
