@@ -174,6 +174,18 @@ TEST_F(TerminalTest, CtrlSPausesAndAltKeyDoesNotCancel) {
   EXPECT_TRUE(same_mode(run_->mode(), before_));
 }
 
+// Waits until the printer's FIFO holds bytes and takes no more: the program
+// waits inside a send.
+void wait_printer_full(const PtyRun& run) {
+  size_t last = 0;
+  for (int i = 0; i < 500; ++i) {
+    usleep(20 * 1000);
+    const size_t now = run.printer_waiting();
+    if (now > 0 && now == last) return;
+    last = now;
+  }
+}
+
 // How kinprint-preview reads a printer file: its "end:" (finished,
 // cancelled, unfinished), or what it refuses.
 std::string preview_end(const TempDir& dir, const std::string& stream) {
@@ -222,7 +234,7 @@ TEST_P(SignalTest, EndsByTheSignalWithTheTerminalRestored) {
     // The printer is deep in the chart: its FIFO full, then a few bytes
     // taken, so that the program waits inside a send it has begun (at a
     // different byte for each signal, in a bit image or between commands).
-    for (int i = 0; i < 1000 && run_->printer_waiting() < 65536; ++i) usleep(10 * 1000);
+    wait_printer_full(*run_);
     run_->take_printer(1000 + 997 * static_cast<size_t>(GetParam().sig));
     usleep(50 * 1000);
   } else {
@@ -242,6 +254,27 @@ TEST_P(SignalTest, EndsByTheSignalWithTheTerminalRestored) {
     EXPECT_EQ(preview_end(dir_, run_->printer()), "cancelled");
     EXPECT_TRUE(ends_with(run_->printer(), "\x1b@\n"));
   }
+}
+
+// The 24-pin program, whose bit images take three bytes a column, ends at a
+// whole command with its own cancel bytes.
+TEST(LqSignal, TermWhilePrintingLeavesAWholeCancelledStream) {
+  TempDir dir;
+  dir.write("family.txt", family(kLeaves * 3));
+  PtyRun run(kLq, dir.path());
+  const termios before = run.mode();
+  ASSERT_TRUE(run.wait_for_output(kPrompt));
+  run.type("family.txt\n");
+  ASSERT_TRUE(run.wait_for_output("Units to print:")) << run.console();
+  wait_printer_full(run);
+  run.take_printer(5001);
+  usleep(50 * 1000);
+  kill(run.pid(), SIGTERM);
+  ASSERT_TRUE(run.wait_exit());
+  EXPECT_EQ(run.exit_code(), 128 + SIGTERM);
+  EXPECT_TRUE(same_mode(run.mode(), before));
+  EXPECT_EQ(preview_end(dir, run.printer()), "cancelled");
+  EXPECT_TRUE(ends_with(run.printer(), "\x1b" "2\n"));
 }
 
 // Every signal whose default ends the process, not only the three a shell
