@@ -25,7 +25,9 @@ class MappedFile {
 };
 
 // Writes `bytes` to `path` whole or not at all: into a temporary file in the
-// same folder, then renamed over `path`. Refuses (EEXIST) when `path` is the
+// same folder, then renamed over `path`. What is not a regular file is never
+// replaced: a device or a pipe at `path` is written in place, a link's
+// target is written and the link stays. Refuses (EEXIST) when `path` is the
 // file `protect` names (same device and inode). 0 or an errno value.
 int write_whole_file(const std::string& path, std::string_view bytes,
                      const std::string& protect);

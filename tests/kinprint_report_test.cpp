@@ -1,6 +1,7 @@
 // kinprint-report end to end: its command line, exit codes and files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -57,6 +58,25 @@ TEST(KinprintReport, WritesTheReportToStandardOutputOrAFile) {
   r = run(dir, {"--find", "holt", "family.ged"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "@I2@  Jacob HOLT  4 people\n@I3@  Peter HOLT  1 person\n@I4@  Anna HOLT  1 person\n");
+}
+
+// -o /dev/null once renamed a regular file over the device.
+TEST(KinprintReport, OutputThatIsNoRegularFileIsWrittenNotReplaced) {
+  TempDir dir;
+  dir.write("family.ged", FAMILY);
+  RunResult r = run(dir, {"-o", "/dev/null", "family.ged", "I1"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  struct stat st;
+  ASSERT_EQ(stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+  dir.write("target.txt", "old\n");
+  ASSERT_EQ(symlink("target.txt", dir.file("link.txt").c_str()), 0);
+  r = run(dir, {"-o", "link.txt", "family.ged", "I1"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_EQ(lstat(dir.file("link.txt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(dir.read("target.txt"), REPORT);
 }
 
 TEST(KinprintReport, ExitCodesAndMessages) {
