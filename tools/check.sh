@@ -4,7 +4,9 @@
 #     UndefinedBehaviorSanitizer (debug build), and with clang;
 #   - each fuzz target for a bounded time (FUZZ_SECONDS, default 60);
 #   - one whole chart under Valgrind;
-#   - the Debian package, unpacked and run once.
+#   - the Debian package, unpacked and run once;
+#   - how well both fonts read (tools/legibility.sh): its figures, failing
+#     below what the fonts have reached.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
@@ -14,4 +16,5 @@ cmake --workflow --preset clang
 bash tools/fuzz.sh "${FUZZ_SECONDS:-60}"
 bash tools/valgrind.sh
 bash tools/package_test.sh
+bash tools/legibility.sh
 echo "check.sh: all tests passed"

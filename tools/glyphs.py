@@ -74,11 +74,11 @@ def main():
     columns = []
     with tempfile.TemporaryDirectory() as tmp:
         work = Path(tmp)
-        for rev, title in ([(args.before, f"before ({args.before})")] if args.before else []) + \
-                          [(None, "now" if args.before else "")]:
+        for rev, title in ([(args.before, ", before")] if args.before else []) + \
+                          [(None, ", after" if args.before else "")]:
             pictures = []
             for build in ("ibm", "lq"):
-                label = f"{gf.NAMES[build]} font {title}".strip()
+                label = f"{gf.NAMES[build]} font{title}"
                 pictures.append(labelled(render(build, lines, rev, args.dpi, preview, work), label))
             columns.append(stack(pictures))
     picture = stack(columns, across=True)
