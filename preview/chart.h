@@ -29,7 +29,10 @@ enum class OutputFormat : uint8_t {
   kPng,
   kPdf,
   kSvg,
-  kText,  // one line per person box: unit, generation, its five text lines
+  // One line per person box, in unit order (generation 0 first in a
+  // unit): the unit (from 1), the generation and the five text lines,
+  // separated by tabs, each line without the blanks around it.
+  kText,
 };
 
 // How a PDF lays the chart on its pages.
@@ -122,6 +125,9 @@ class Chart {
 };
 
 // Writes the chart (after a successful finish()) in opts.format to out.
+// PDF, SVG and text read the boxes back from the cells first (PDF and SVG
+// only with text_layer), so a cell that is no glyph fails them with kStream
+// before a byte is written.
 bool write_chart(const Chart& chart, const OutputOptions& opts, std::FILE* out, OutputError* error);
 
 // One person box read back from the paper.
