@@ -51,7 +51,7 @@ TEST(PdfPages, PaperLayoutAndOrientation) {
   struct Case {
     std::vector<std::string> args;
     size_t pages;
-    Box first;  // points
+    Box last;  // points
   };
   const Case cases[] = {
       // Each 11-inch sheet fitted on the page, turned to landscape.
@@ -81,9 +81,21 @@ TEST(PdfPages, PaperLayoutAndOrientation) {
     ASSERT_EQ(r.exit_code, 0) << c.args[0] << ": " << r.err;
     const std::vector<Box> p = pages(dir.read("out.pdf"));
     ASSERT_EQ(p.size(), c.pages) << c.args[0];
-    EXPECT_NEAR(p[0].w, c.first.w, 0.01) << c.args[0];
-    EXPECT_NEAR(p[0].h, c.first.h, 0.01) << c.args[0];
+    EXPECT_NEAR(p.back().w, c.last.w, 0.01) << c.args[0];
+    EXPECT_NEAR(p.back().h, c.last.h, 0.01) << c.args[0];
   }
+}
+
+TEST(PdfPages, TheOverviewPageTurnsToShowTheGridLarger) {
+  TempDir dir;
+  const std::string prn = small_chart(dir);
+  // Two portrait tiles side by side: a grid wider than high, on a
+  // landscape page.
+  ASSERT_EQ(preview({"--tiles", "--paper", "letter", prn, dir.file("out.pdf")}).exit_code, 0);
+  const std::vector<Box> p = pages(dir.read("out.pdf"));
+  ASSERT_EQ(p.size(), 3u);
+  EXPECT_NEAR(p[0].w, 792, 0.01);
+  EXPECT_NEAR(p[1].w, 612, 0.01);
 }
 
 TEST(PdfPages, DefaultPaperIsTheSystemsAsDebianFindsIt) {

@@ -481,10 +481,18 @@ class Writer {
     const double oy = o_.margin + LABEL;
     const int64_t end_row = chart_rows();
 
-    // The overview: the whole chart small, the tiles' grid over it.
-    new_page(pw, ph);
-    // The grid of pages reaches past the chart: it is what must fit.
-    const double q = std::min(aw / (cols * step_w + ov), ah / (rows * step_h + ov));
+    // The overview: the whole chart small, the tiles' grid over it (the grid
+    // reaches past the chart: it is what must fit), on the page turned
+    // whichever way shows it larger.
+    const double grid_w = cols * step_w + ov;
+    const double grid_h = rows * step_h + ov;
+    const double q_same = std::min(aw / grid_w, ah / grid_h);
+    const double turned_aw = ph - 2 * o_.margin;
+    const double turned_ah = pw - 2 * o_.margin - LABEL;
+    const double q_turned = std::min(turned_aw / grid_w, turned_ah / grid_h);
+    const bool turn = q_turned > q_same && turned_aw >= 1 && turned_ah >= 1;
+    const double q = turn ? q_turned : q_same;
+    new_page(turn ? ph : pw, turn ? pw : ph);
     cairo_save(cr_);
     cairo_scale(cr_, 72, 72);
     cairo_translate(cr_, ox, oy);
