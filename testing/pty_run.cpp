@@ -35,7 +35,7 @@ bool same_mode(const termios& a, const termios& b) {
          a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
 }
 
-PtyRun::PtyRun(const std::string& program, const std::string& dir) {
+PtyRun::PtyRun(const std::string& program, const std::string& dir, std::initializer_list<int> ignored) {
   if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
   set_cloexec(master_);
   set_cloexec(slave_);
@@ -65,6 +65,7 @@ PtyRun::PtyRun(const std::string& program, const std::string& dir) {
     for (int sig : {SIGPIPE, SIGXFSZ, SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
                     SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT})
       signal(sig, SIG_DFL);
+    for (int sig : ignored) signal(sig, SIG_IGN);
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }

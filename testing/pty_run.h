@@ -6,6 +6,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <initializer_list>
 #include <string>
 
 namespace kin::e2e {
@@ -15,7 +16,8 @@ class PtyRun {
   // Starts program in dir with KINPRINT_PRINTER naming a FIFO made there.
   // The printer takes no bytes until drain_printer(true): the program then
   // stops in its printer write once the FIFO and its own buffer are full.
-  PtyRun(const std::string& program, const std::string& dir);
+  // `ignored`: signals the program starts with ignored, as under nohup.
+  PtyRun(const std::string& program, const std::string& dir, std::initializer_list<int> ignored = {});
   ~PtyRun();
   PtyRun(const PtyRun&) = delete;
   PtyRun& operator=(const PtyRun&) = delete;

@@ -256,6 +256,21 @@ TEST_P(SignalTest, EndsByTheSignalWithTheTerminalRestored) {
   }
 }
 
+// A signal ignored by whoever started the program (nohup) stays ignored:
+// the chart prints to its end.
+TEST(IgnoredSignal, StaysIgnoredAndTheChartIsPrinted) {
+  TempDir dir;
+  dir.write("family.txt", family(3));
+  PtyRun run(kIbm, dir.path(), {SIGHUP});
+  ASSERT_TRUE(run.wait_for_output(kPrompt));
+  run.type("family.txt\n");
+  ASSERT_TRUE(run.wait_for_output("Units to print:")) << run.console();
+  kill(run.pid(), SIGHUP);
+  ASSERT_TRUE(run.wait_exit());
+  EXPECT_EQ(run.exit_code(), 0);
+  EXPECT_EQ(run.printer().size(), kSetup.size() + 3 * kIbmUnitBytes + kFinish.size());
+}
+
 // The 24-pin program, whose bit images take three bytes a column, ends at a
 // whole command with its own cancel bytes.
 TEST(LqSignal, TermWhilePrintingLeavesAWholeCancelledStream) {
