@@ -12,6 +12,7 @@
 
 #include "testing/fake_platform.h"
 #include "testing/reports.h"
+#include "testing/tables.h"
 
 namespace kin {
 namespace {
@@ -19,23 +20,8 @@ namespace {
 using namespace std::string_literals;
 using fakes::MemorySource;
 
-// One record as the tests compare it: every field of a Person.
-struct Rec {
-  int generation;
-  int parent;
-  char is_spouse;
-  std::string surname;
-  std::string given_names;
-  std::string events;
-
-  bool operator==(const Rec&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Rec& r) {
-  return os << "{gen " << r.generation << ", parent " << r.parent << ", spouse "
-            << (r.is_spouse == 0 ? std::string("0") : std::string(1, r.is_spouse)) << ", \""
-            << r.surname << "\", \"" << r.given_names << "\", \"" << r.events << "\"}";
-}
+using Rec = fakes::Record;
+using fakes::records_of;
 
 // Hands the report over at most `chunk` bytes per read, so that every byte
 // pair can straddle two buffer fills of the reader; as a file, or as a pipe
@@ -51,15 +37,6 @@ class TrickleSource : public ByteSource {
   MemorySource inner_;
   size_t chunk_;
 };
-
-std::vector<Rec> records_of(const PersonTable& t) {
-  std::vector<Rec> out;
-  for (int i = 0; i <= t.last_person; ++i) {
-    const Person& p = t.person[i];
-    out.push_back({p.generation, p.parent, p.is_spouse, p.surname, p.given_names, p.events});
-  }
-  return out;
-}
 
 // Reads `text` into a table that held an earlier report, so that a record
 // left over from it would show.

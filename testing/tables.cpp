@@ -26,4 +26,19 @@ Person& add(PersonTable& t, int16_t generation, int16_t parent, bool spouse, con
   return p;
 }
 
+std::ostream& operator<<(std::ostream& os, const Record& r) {
+  return os << "{gen " << r.generation << ", parent " << r.parent << ", spouse "
+            << (r.is_spouse == 0 ? std::string("0") : std::string(1, r.is_spouse)) << ", \""
+            << r.surname << "\", \"" << r.given_names << "\", \"" << r.events << "\"}";
+}
+
+std::vector<Record> records_of(const PersonTable& t) {
+  std::vector<Record> out;
+  for (int i = 0; i <= t.last_person; ++i) {
+    const Person& p = t.person[i];
+    out.push_back({p.generation, p.parent, p.is_spouse, p.surname, p.given_names, p.events});
+  }
+  return out;
+}
+
 }  // namespace kin::fakes

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "report/person_table.h"
 
@@ -13,5 +16,22 @@ constexpr bool SPOUSE = true;
 // spouse's, and its texts (cut to their fields).
 Person& add(PersonTable& t, int16_t generation, int16_t parent, bool spouse = false,
             const char* surname = "", const char* given = "", const char* events = "");
+
+// One record as the tests compare it: every field of a Person.
+struct Record {
+  int generation;
+  int parent;
+  char is_spouse;
+  std::string surname;
+  std::string given_names;
+  std::string events;
+
+  bool operator==(const Record&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Record& r);
+
+// Records 0..last_person of t.
+std::vector<Record> records_of(const PersonTable& t);
 
 }  // namespace kin::fakes
