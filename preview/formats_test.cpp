@@ -14,6 +14,7 @@
 
 #include "preview/chart.h"
 #include "preview/grey_png.h"
+#include "testing/printer_streams.h"
 #include "testing/child_process.h"
 #include "testing/preview_runs.h"
 
@@ -96,6 +97,38 @@ TEST(PdfPages, TheOverviewPageTurnsToShowTheGridLarger) {
   ASSERT_EQ(p.size(), 3u);
   EXPECT_NEAR(p[0].w, 792, 0.01);
   EXPECT_NEAR(p[1].w, 612, 0.01);
+}
+
+// A cell printed with dots of no glyph: the formats that read the text
+// back refuse the stream at the cell's first byte and write nothing; the
+// PNG shows the dots as they are.
+TEST(CellFault, RefusesTheTextFormatsAtTheCellsFirstByte) {
+  TempDir dir;
+  std::vector<fakes::Unit> units(1);
+  fakes::draw_box(units[0], 2);
+  units[0].cell[45][3] = 'A';
+  // Every column of the 'A' fully inked: a black cell.
+  dir.write("bad.prn", fakes::lq24_chart(units, false, [](int code, int pass, int c) -> uint8_t {
+              return code == 'A' ? 0xFF : fakes::lq24_line_tile(code, pass, c);
+            }));
+  const std::string says =
+      "bad.prn: offset 4763: unit 1, cell column 45, cell row 3: its dots are no glyph of the 24-pin glyph set\n";
+  for (const char* out : {"out.pdf", "out.svg", ""}) {
+    std::vector<std::string> args = {dir.file("bad.prn")};
+    if (*out != '\0') {
+      args.push_back(dir.file(out));
+    } else {
+      args.insert(args.begin(), "--text");
+    }
+    const RunResult r = preview(args);
+    EXPECT_EQ(r.exit_code, 3) << out;
+    EXPECT_TRUE(has(r.err, says)) << r.err;
+    EXPECT_TRUE(r.out.empty());
+    if (*out != '\0') {
+      EXPECT_FALSE(dir.exists(out));
+    }
+  }
+  EXPECT_EQ(preview({dir.file("bad.prn"), dir.file("out.png")}).exit_code, 0);
 }
 
 TEST(PdfPages, DefaultPaperIsTheSystemsAsDebianFindsIt) {
