@@ -5,8 +5,7 @@
 #   - each fuzz target for a bounded time (FUZZ_SECONDS, default 60);
 #   - one whole chart under Valgrind;
 #   - the Debian package, unpacked and run once;
-#   - how well both fonts read (tools/legibility.sh): its figures, failing
-#     below what the fonts have reached.
+#   - how well both fonts read (tools/legibility.sh), against its targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh

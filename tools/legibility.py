@@ -14,9 +14,8 @@ and read by tesseract (`--psm 7`, one line of text, English). A word counts
 as read when the line's reading holds it exactly.
 
 Prints per build the share of name words and of years read against the
-targets, and the letters most often misread. It fails (exit 1) when a share
-falls below the floor the fonts have reached (FLOORS), or with --targets
-below the targets themselves.
+targets, and the letters most often misread; fails (exit 1) when a share
+falls below its target.
 """
 import argparse
 import collections
@@ -35,9 +34,6 @@ from PIL import Image, ImageOps
 import glyph_font as gf
 
 TARGETS = {"ibm": (92.0, 97.0), "lq": (98.0, 99.0)}  # names, years, in percent
-# A run below these fails: the targets, except where the fonts do not reach
-# one yet (the 24-pin years), there what they reach now.
-FLOORS = {"ibm": (92.0, 97.0), "lq": (98.0, 97.0)}
 PROGRAMS = {"ibm": "kinprint-ibm", "lq": "kinprint-lq"}
 DPI = 600
 UNITS_PER_PICTURE = 8
@@ -240,7 +236,6 @@ def main():
     ap.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)))
     ap.add_argument("--keep", help="keep the cut-out lines and their readings in this folder")
     ap.add_argument("--no-targets", action="store_true", help="only print the figures")
-    ap.add_argument("--targets", action="store_true", help="fail below the targets, not the floors")
     args = ap.parse_args()
     bindir = Path(args.bin).resolve()
     given, surnames = read_names(gf.ROOT / "tools" / "legibility_names.txt")
@@ -281,12 +276,10 @@ def main():
             worst = ", ".join(f"{ch} {n} (as {read_as[ch].most_common(1)[0][0]})"
                               for ch, n in misread.most_common(12))
             print(f"        most misread: {worst or 'none'}")
-            floor_names, floor_years = TARGETS[build] if args.targets else FLOORS[build]
-            if names < floor_names or years < floor_years:
+            if names < want_names or years < want_years:
                 failed = True
         if failed and not args.no_targets:
-            what = "the targets" if args.targets else "the floors the fonts have reached"
-            print(f"legibility: below {what}", file=sys.stderr)
+            print("legibility: below the targets", file=sys.stderr)
             return 1
     return 0
 
