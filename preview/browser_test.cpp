@@ -15,12 +15,6 @@
 namespace kin::preview {
 namespace {
 
-using kin::fakes::preview;
-using kin::fakes::small_chart;
-using kin::fakes::RunOptions;
-using kin::fakes::RunResult;
-using kin::fakes::TempDir;
-using kin::fakes::run_built_program;
 
 // The SVG as a real browser draws it: a headless Chromium screenshot at 96
 // pixels an inch, against kinprint-preview's PNG at 96 dpi.

@@ -19,13 +19,6 @@
 namespace kin::preview {
 namespace {
 
-using kin::fakes::has;
-using kin::fakes::last_line;
-using kin::fakes::preview;
-using kin::fakes::RunOptions;
-using kin::fakes::RunResult;
-using kin::fakes::TempDir;
-using kin::fakes::run_built_program;
 
 // One run of the preview with what it cost: its peak resident memory and
 // its wall-clock time. Standard output is thrown away.

@@ -21,13 +21,6 @@
 namespace kin::preview {
 namespace {
 
-using kin::fakes::has;
-using kin::fakes::preview;
-using kin::fakes::small_chart;
-using kin::fakes::RunOptions;
-using kin::fakes::RunResult;
-using kin::fakes::TempDir;
-using kin::fakes::run_built_program;
 
 struct Box {
   double w;

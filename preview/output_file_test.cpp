@@ -25,12 +25,6 @@
 namespace kin::preview {
 namespace {
 
-using kin::fakes::has;
-using kin::fakes::preview;
-using kin::fakes::RunOptions;
-using kin::fakes::RunResult;
-using kin::fakes::TempDir;
-using kin::fakes::run_built_program;
 
 // The preview run by `sh -c SCRIPT` with "$0" the preview, for limits and
 // redirections a test cannot set on its own process.

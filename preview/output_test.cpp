@@ -14,14 +14,6 @@
 namespace kin::preview {
 namespace {
 
-using kin::fakes::has;
-using kin::fakes::last_line;
-using kin::fakes::preview;
-using kin::fakes::RunOptions;
-using kin::fakes::RunResult;
-using kin::fakes::TempDir;
-using kin::fakes::read_file;
-using kin::fakes::run_built_program;
 
 uint32_t be32(const std::string& s, size_t at) {
   return static_cast<uint32_t>(static_cast<uint8_t>(s[at])) << 24 |

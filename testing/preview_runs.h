@@ -56,3 +56,16 @@ inline std::string small_chart(const TempDir& dir, const char* program = KINPRIN
 }
 
 }  // namespace kin::fakes
+
+// The preview's tests live in kin::preview and use these by their names.
+namespace kin::preview {
+using ::kin::fakes::has;
+using ::kin::fakes::last_line;
+using ::kin::fakes::preview;
+using ::kin::fakes::read_file;
+using ::kin::fakes::run_built_program;
+using ::kin::fakes::RunOptions;
+using ::kin::fakes::RunResult;
+using ::kin::fakes::small_chart;
+using ::kin::fakes::TempDir;
+}  // namespace kin::preview
