@@ -200,7 +200,9 @@ TEST(GlyphSet, UnderscoreFillsTheFootOfTheCellSoRunsJoin) {
 
 TEST(GlyphSet, LookAlikeCharactersDiffer) {
   const std::pair<char, char> pairs[] = {{'0', 'O'}, {'0', 'o'}, {'1', 'l'}, {'1', 'I'}, {'l', 'I'},
-                                         {'l', '|'}, {'I', '|'}, {'1', '|'}, {'.', ','}, {',', '\''}};
+                                         {'l', '|'}, {'I', '|'}, {'1', '|'}, {'.', ','}, {',', '\''},
+                                         {'5', 'S'}, {'8', 'B'}, {'2', 'Z'}, {'6', 'b'}, {'9', 'g'},
+                                         {'0', '8'}, {'M', 'H'}, {'W', 'U'}, {'m', 'n'}};
   for (const auto& [a, b] : pairs) {
     // More than a stray dot apart, so that they stay apart on paper.
     Dots only_a, only_b;

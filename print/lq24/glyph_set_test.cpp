@@ -223,7 +223,8 @@ TEST(Font, LettersShareHeightsAndBaseline) {
 
 TEST(Font, LookAlikesDifferClearly) {
   // A handful of dots of difference is what tells them apart on paper.
-  const char* pairs[] = {"0O", "1l", "1I", "lI", "l|", "I|", "OQ", "8B", "5S", ",.", ";:", "'`", "()"};
+  const char* pairs[] = {"0O", "1l", "1I", "lI", "l|", "I|", "OQ", "8B", "5S", ",.", ";:", "'`", "()",
+                         "2Z", "6b", "9g", "08", "MN", "WU", "mn", "wu"};
   for (const char* p : pairs) {
     int differ = 0;
     for (int c = 0; c < GLYPH_COLUMNS; ++c)
