@@ -35,15 +35,18 @@ Run g_run;
 // picture, lays the dots on the paper.
 class Printed : public batch::ByteSink {
  public:
-  Printed(preview::Family family, std::FILE* file, bool draw, double paper_inches)
-      : chart_(family, paper_inches, draw), file_(file) {}
+  // With a file, the bytes go there and nothing else is done with them
+  // (the summary is counted from the chart's units); without one, they are
+  // read into paper for a picture.
+  Printed(preview::Family family, std::FILE* file, double paper_inches)
+      : chart_(family, paper_inches, file == nullptr), file_(file) {}
 
   int put(const uint8_t* data, size_t n) override {
-    if (file_ != nullptr && std::fwrite(data, 1, n, file_) != n) return errno != 0 ? errno : EIO;
+    if (file_ != nullptr) return std::fwrite(data, 1, n, file_) == n ? 0 : errno != 0 ? errno : EIO;
     if (chart_ok_) chart_ok_ = chart_.feed(data, n);
     return 0;
   }
-  bool finish() { return chart_ok_ && chart_.finish(); }
+  bool finish() { return file_ != nullptr || (chart_ok_ && chart_.finish()); }
   const preview::Chart& chart() const { return chart_; }
 
  private:
@@ -51,6 +54,20 @@ class Printed : public batch::ByteSink {
   std::FILE* file_;
   bool chart_ok_ = true;
 };
+
+// What kinprint-preview would count in the printer file of a chart of
+// `units` units: every unit's rows, and the form feed at the end to the top
+// of the next sheet.
+preview::StreamStats printed_stats(preview::Family family, int64_t units) {
+  const preview::FamilyGeometry& g = preview::geometry(family);
+  preview::StreamStats s;
+  s.family = family;
+  s.chart_rows = units * g.unit_rows;
+  const int64_t sheet = int64_t{preview::SHEET_INCHES} * g.rows_per_inch;
+  s.position = (s.chart_rows + sheet - 1) / sheet * sheet;
+  s.ending = preview::Ending::kFinished;
+  return s;
+}
 
 // What the way out needs once the printing core ends the run.
 struct Ending {
@@ -176,9 +193,9 @@ int run(Options& o) {
   ending = Ending{&console, &out};
   process.set_way_out(end_of_run, &ending);
   const Build& build = o.ibm ? ibm8::BUILD : lq24::BUILD;
-  const auto printed = std::make_unique<Printed>(o.ibm ? preview::Family::kIbm8 : preview::Family::kLq24,
-                                                 format == Format::kPrn ? out.stream() : nullptr,
-                                                 format != Format::kPrn, o.paper_width);
+  const preview::Family family = o.ibm ? preview::Family::kIbm8 : preview::Family::kLq24;
+  const auto printed =
+      std::make_unique<Printed>(family, format == Format::kPrn ? out.stream() : nullptr, o.paper_width);
   static batch::SinkPrinter printer(*printed, has_output ? output.c_str() : "standard output");
   g_run.platform = Platform{&console, nullptr, &printer, &process};
   set_way_out(WayOut{&console, &process});
@@ -228,7 +245,8 @@ int run(Options& o) {
     }
   }
   if (!out.commit()) return fail(EXIT_FILE, out.error());
-  summary(printed->chart().stats(), out.name());
+  summary(format == Format::kPrn ? printed_stats(family, g_run.slots.last_unit + 1) : printed->chart().stats(),
+          out.name());
   return EXIT_OK;
 }
 

@@ -103,6 +103,13 @@ TEST(ChartPrinterFile, IsWhatThePrintingProgramsSendForEveryExample) {
       const std::string expected = printed_by(*p.program, report, dir);
       ASSERT_FALSE(expected.empty());
       EXPECT_TRUE(dir.read("chart.prn") == expected);
+      // The summary says what kinprint-preview finds in that file.
+      RunOptions po;
+      po.args = {dir.file("chart.prn")};
+      const RunResult preview = fakes::run_built_program(kPreview, po);
+      ASSERT_EQ(preview.exit_code, 0) << preview.err;
+      const std::string said = preview.err.substr(preview.err.find(':'));
+      EXPECT_EQ(r.err, "kinprint-chart" + said.substr(0, said.find(", wrote")) + ", wrote " + dir.file("chart.prn") + "\n");
     }
   }
 }
