@@ -102,11 +102,14 @@ class PrinterPort {
   // cannot tell, for a port that never waits inside a write).
   virtual size_t taken() const { return 0; }
   // For a signal handler, when the program ends by a signal: writes what
-  // the printer takes of the n bytes, waiting no longer than the time left
-  // of a bound that the first call starts (well under 2 seconds in all), so
+  // the printer takes of the n bytes, giving up once `until_ms` have passed
+  // since the first such call (the callers keep under 2 seconds in all), so
   // that a printer that takes nothing cannot hold the program. Returns the
   // count taken. The platform's port keeps to async-signal-safe calls.
-  virtual size_t write_at_signal(const uint8_t* data, size_t n) { return write(data, n) == 0 ? n : 0; }
+  virtual size_t write_at_signal(const uint8_t* data, size_t n, int until_ms) {
+    (void)until_ms;
+    return write(data, n) == 0 ? n : 0;
+  }
   // Closes the printer. Returns 0 or an errno value.
   virtual int close() = 0;
 };

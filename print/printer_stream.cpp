@@ -140,24 +140,40 @@ constexpr uint8_t BLANK[512] = {};
 
 }  // namespace
 
+namespace {
+// The signal path's bounds, from its first write: the buffered commands
+// may take until the first, the rest of a cut command and the cancel bytes
+// until the second, so the program ends well within 2 seconds.
+constexpr int BUFFERED_UNTIL_MS = 1000;
+constexpr int CANCEL_UNTIL_MS = 1500;
+}  // namespace
+
 void PrinterStream::finish_at_signal() {
   if (!open_ || failed_) return;
   failed_ = true;  // nothing more after this
   PrinterPort& port = *platform_->printer;
-  const size_t sending = static_cast<size_t>(sending_);
-  if (sending > 0) {
-    const size_t cut = port.taken();
-    size_t header = 0;
-    size_t blank = 0;
-    rest_of_command(buffer_, sending, cut, &header, &blank);
-    if (header > 0 && port.write_at_signal(buffer_ + cut, header) < header) return;
-    while (blank > 0) {
-      const size_t k = blank < sizeof BLANK ? blank : sizeof BLANK;
-      if (port.write_at_signal(BLANK, k) < k) return;
-      blank -= k;
-    }
+  // The whole commands the printer has not yet got: the send under way is
+  // cut where the printer stands (the rest of it is dropped); otherwise what
+  // is buffered goes out as far as the printer takes it in time.
+  const uint8_t* commands = buffer_;
+  size_t size = static_cast<size_t>(sending_);
+  size_t cut = 0;
+  if (size > 0) {
+    cut = port.taken();
+  } else {
+    size = used_;
+    if (size > 0) cut = port.write_at_signal(buffer_, size, BUFFERED_UNTIL_MS);
   }
-  if (cancel_size_ > 0) port.write_at_signal(cancel_, cancel_size_);
+  size_t header = 0;
+  size_t blank = 0;
+  if (cut < size) rest_of_command(commands, size, cut, &header, &blank);
+  if (header > 0 && port.write_at_signal(commands + cut, header, CANCEL_UNTIL_MS) < header) return;
+  while (blank > 0) {
+    const size_t k = blank < sizeof BLANK ? blank : sizeof BLANK;
+    if (port.write_at_signal(BLANK, k, CANCEL_UNTIL_MS) < k) return;
+    blank -= k;
+  }
+  if (cancel_size_ > 0) port.write_at_signal(cancel_, cancel_size_, CANCEL_UNTIL_MS);
 }
 
 }  // namespace kin

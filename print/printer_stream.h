@@ -66,10 +66,11 @@ class PrinterStream final : public ExitHook {
 
   // The exit room's hooks. On the way out: finish(), and a failure is
   // "Sorry, the printer stopped: %s\n" and exit code 2 in place of 0.
-  // From a signal handler: the printer gets whole commands only. A command
-  // the printer has taken part of (a send under way) is completed, a bit
-  // image with blank columns up to its announced count; then the cancel
-  // bytes. What is buffered and not yet sent is dropped.
+  // From a signal handler: the printer gets whole commands only, then the
+  // cancel bytes. A send under way ends with the command the printer is
+  // inside of, completed (a bit image with blank columns up to its
+  // announced count); otherwise what is buffered is sent, and a command the
+  // printer stops taking in the middle of is completed the same way.
   int finish_at_exit(int exit_code) override;
   void finish_at_signal() override;
 

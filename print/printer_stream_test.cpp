@@ -138,20 +138,29 @@ TEST(PrinterStreamWayOut, OnASignalThePrinterGetsWholeCommandsThenTheCancel) {
   }
 }
 
-// Nothing under way: what is buffered is dropped, the printer gets the
-// cancel only. A printer that stops taking bytes halfway through the
-// completion gets no cancel inside the bit image.
-TEST(PrinterStreamWayOut, OnASignalBufferedBytesAreDroppedAndACutCompletionEndsThere) {
-  {
+// Nothing under way: what is buffered goes out, then the cancel; a printer
+// that stops taking bytes inside a command never gets a cancel inside it.
+TEST(PrinterStreamWayOut, OnASignalBufferedCommandsGoOutAndACutOneIsCompleted) {
+  const struct {
+    long takes;  // bytes the printer takes on the signal path, -1: all
+    std::string bytes;
+  } cases[] = {
+      {-1, kCommands + kCancel},
+      {12, kCommands.substr(0, 12)},  // stops inside the 8-pin bit image: no cancel in it
+      {0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("takes " + std::to_string(c.takes));
     FakePlatform fake;
+    fake.printer.takes_at_signal = c.takes;
     PrinterStream out;
     out.open(fake.platform());
     out.set_cancel_bytes(reinterpret_cast<const uint8_t*>(kCancel.data()), kCancel.size());
     out.put(reinterpret_cast<const uint8_t*>(kCommands.data()), kCommands.size());
     finish_on_signal();
-    EXPECT_EQ(fake.printer.bytes, kCancel);
+    EXPECT_EQ(fake.printer.bytes, c.bytes);
     finish_on_signal();
-    EXPECT_EQ(fake.printer.bytes, kCancel) << "once only";
+    EXPECT_EQ(fake.printer.bytes, c.bytes) << "once only";
     EXPECT_FALSE(fake.printer.closed);
   }
   {

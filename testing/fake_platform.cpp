@@ -75,7 +75,7 @@ int FakePrinter::write(const uint8_t* data, size_t n) {
   return 0;
 }
 
-size_t FakePrinter::write_at_signal(const uint8_t* data, size_t n) {
+size_t FakePrinter::write_at_signal(const uint8_t* data, size_t n, int) {
   size_t k = n;
   if (takes_at_signal >= 0) {
     k = std::min(n, static_cast<size_t>(takes_at_signal));

@@ -94,7 +94,7 @@ class FakePrinter : public PrinterPort {
   int write(const uint8_t* data, size_t n) override;
   int close() override { closed = true; return 0; }
   size_t taken() const override { return taken_; }
-  size_t write_at_signal(const uint8_t* data, size_t n) override;
+  size_t write_at_signal(const uint8_t* data, size_t n, int until_ms) override;
 
  private:
   size_t taken_ = 0;

@@ -256,6 +256,22 @@ TEST_P(SignalTest, EndsByTheSignalWithTheTerminalRestored) {
   }
 }
 
+// A signal at the pause prompt ends the program the same way: the printer
+// stopped at a whole band gets the cancel bytes.
+TEST_F(TerminalTest, SignalAtThePausePromptLeavesAWholeCancelledStream) {
+  start_printing();
+  press("k");
+  run_->drain_printer(true);
+  ASSERT_TRUE(run_->wait_for_output(kPause)) << run_->console();
+  run_->drain_printer(false);
+  kill(run_->pid(), SIGINT);
+  ASSERT_TRUE(run_->wait_exit());
+  EXPECT_EQ(run_->exit_code(), 128 + SIGINT);
+  EXPECT_TRUE(same_mode(run_->mode(), before_));
+  EXPECT_TRUE(ends_with(run_->console(), kPause)) << run_->console();
+  EXPECT_EQ(preview_end(dir_, run_->printer()), "cancelled");
+}
+
 // A signal ignored by whoever started the program (nohup) stays ignored:
 // the chart prints to its end.
 TEST(IgnoredSignal, StaysIgnoredAndTheChartIsPrinted) {

@@ -185,11 +185,10 @@ PosixConsole::PosixConsole(int in_fd, int out_fd)
 void PosixConsole::write(const char* text, size_t n) {
   if (n == 0) return;
   g_out_fd = out_fd_;
-  // Marked before the bytes go out, so that a signal meanwhile closes a line
-  // that may be open.
-  if (text[n - 1] == '\r') g_line_open = 1;
+  // Marked before the bytes go out: a signal that comes once they are shown
+  // (someone reacting to them) must see how they left the line.
+  g_line_open = text[n - 1] == '\r' ? 1 : 0;
   write_all(out_fd_, text, n);  // a console that takes nothing: nowhere to show it
-  if (text[n - 1] != '\r') g_line_open = 0;
 }
 
 void PosixConsole::close_line() {

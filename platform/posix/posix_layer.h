@@ -81,10 +81,7 @@ class PosixPrinter : public PrinterPort {
   int write(const uint8_t* data, size_t n) override;
   int close() override;
   size_t taken() const override { return static_cast<size_t>(taken_); }
-  size_t write_at_signal(const uint8_t* data, size_t n) override;
-
-  // The bound of the ending writes together, counted from the first.
-  static constexpr int kSignalEndMs = 1500;
+  size_t write_at_signal(const uint8_t* data, size_t n, int until_ms) override;
 
  private:
   int fd_ = -1;

@@ -82,28 +82,22 @@ int PosixPrinter::write(const uint8_t* data, size_t n) {
 
 namespace {
 
-timespec g_signal_deadline;
-volatile sig_atomic_t g_have_deadline = 0;
+timespec g_signal_start;
+volatile sig_atomic_t g_have_start = 0;
 
-long ms_until(const timespec& t) {
+long ms_since(const timespec& t) {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return (t.tv_sec - now.tv_sec) * 1000 + (t.tv_nsec - now.tv_nsec) / 1000000;
+  return (now.tv_sec - t.tv_sec) * 1000 + (now.tv_nsec - t.tv_nsec) / 1000000;
 }
 
 }  // namespace
 
-size_t PosixPrinter::write_at_signal(const uint8_t* data, size_t n) {
+size_t PosixPrinter::write_at_signal(const uint8_t* data, size_t n, int until_ms) {
   if (fd_ < 0) return 0;
-  if (!g_have_deadline) {
-    clock_gettime(CLOCK_MONOTONIC, &g_signal_deadline);
-    g_signal_deadline.tv_sec += kSignalEndMs / 1000;
-    g_signal_deadline.tv_nsec += (kSignalEndMs % 1000) * 1000000L;
-    if (g_signal_deadline.tv_nsec >= 1000000000L) {
-      g_signal_deadline.tv_sec += 1;
-      g_signal_deadline.tv_nsec -= 1000000000L;
-    }
-    g_have_deadline = 1;
+  if (!g_have_start) {
+    clock_gettime(CLOCK_MONOTONIC, &g_signal_start);
+    g_have_start = 1;
   }
   size_t done = 0;
   while (done < n) {
@@ -114,7 +108,7 @@ size_t PosixPrinter::write_at_signal(const uint8_t* data, size_t n) {
     }
     if (w < 0 && errno == EINTR) continue;
     if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      long left = ms_until(g_signal_deadline);
+      long left = until_ms - ms_since(g_signal_start);
       if (left <= 0) break;
       pollfd p{fd_, POLLOUT, 0};
       ::poll(&p, 1, static_cast<int>(left));
