@@ -211,9 +211,14 @@ def score(lines, readings):
     for path, truth in lines:
         seen = collections.Counter(tokens(readings.get(path, "")))
         got = list(seen.elements())
+        # Names stand on lines of their own; a date line's words are months.
+        name_line = not re.search(r"\d", truth)
         for word in tokens(truth):
-            kind = "year" if re.fullmatch(r"\d{4}", word) else "name" if len(word) > 1 and word.isalpha() else None
-            if kind is None:
+            if re.fullmatch(r"\d{4}", word):
+                kind = "year"
+            elif name_line and len(word) > 1 and word.isalpha():
+                kind = "name"
+            else:
                 continue
             count[kind] += 1
             if seen[word] > 0:
