@@ -38,19 +38,21 @@ class Printed : public batch::ByteSink {
   // With a file, the bytes go there and nothing else is done with them
   // (the summary is counted from the chart's units); without one, they are
   // read into paper for a picture.
-  Printed(preview::Family family, std::FILE* file, double paper_inches)
-      : chart_(family, paper_inches, file == nullptr), file_(file) {}
+  Printed(preview::Family family, std::FILE* file, double paper_inches) : file_(file) {
+    if (file == nullptr) chart_ = std::make_unique<preview::Chart>(family, paper_inches);
+  }
 
   int put(const uint8_t* data, size_t n) override {
     if (file_ != nullptr) return std::fwrite(data, 1, n, file_) == n ? 0 : errno != 0 ? errno : EIO;
-    if (chart_ok_) chart_ok_ = chart_.feed(data, n);
+    if (chart_ok_) chart_ok_ = chart_->feed(data, n);
     return 0;
   }
-  bool finish() { return file_ != nullptr || (chart_ok_ && chart_.finish()); }
-  const preview::Chart& chart() const { return chart_; }
+  bool finish() { return file_ != nullptr || (chart_ok_ && chart_->finish()); }
+  // The paper of a picture (none for a printer file).
+  const preview::Chart& chart() const { return *chart_; }
 
  private:
-  preview::Chart chart_;
+  std::unique_ptr<preview::Chart> chart_;
   std::FILE* file_;
   bool chart_ok_ = true;
 };
@@ -193,6 +195,9 @@ int run(Options& o) {
   ending = Ending{&console, &out};
   process.set_way_out(end_of_run, &ending);
   const Build& build = o.ibm ? ibm8::BUILD : lq24::BUILD;
+  // The printer stream hands over its bytes in 64 KiB pieces: a printer
+  // file takes them as they are, without a copy through a second buffer.
+  if (format == Format::kPrn) std::setvbuf(out.stream(), nullptr, _IONBF, 0);
   const preview::Family family = o.ibm ? preview::Family::kIbm8 : preview::Family::kLq24;
   const auto printed =
       std::make_unique<Printed>(family, format == Format::kPrn ? out.stream() : nullptr, o.paper_width);
