@@ -360,7 +360,19 @@ bool StreamReader::finish() {
                   static_cast<unsigned long long>(command_start_));
   }
   if (offset_ == 0) return fail(0, "the stream is empty");
-  if (stats_.family == Family::kUnknown) return fail(offset_, "the stream holds no bit image");
+  if (stats_.family == Family::kUnknown) {
+    // A run ended before its first bit image reached the printer leaves only
+    // the set-up and the cancel bytes, and those tell the family: ESC @ LF
+    // ends an 8-pin run, ESC 2 LF a 24-pin one.
+    Family f = Family::kUnknown;
+    if (last_[1] == Command::kLineFeed && last_[0] == Command::kReset) f = Family::kIbm8;
+    if (last_[1] == Command::kLineFeed && last_[0] == Command::kSixthInch) f = Family::kLq24;
+    if (f == Family::kUnknown || (forced_ != Family::kUnknown && forced_ != f)) {
+      return fail(offset_, "the stream holds no bit image");
+    }
+    stats_.family = f;
+    stats_.position = position_[index_of(f)];
+  }
 
   const int f = index_of(stats_.family);
   const Command a = last_[0];

@@ -128,12 +128,37 @@ TEST(StreamReader, RefusesForeignBytesWithTheirOffset) {
        "a bit image of 400 columns at column 600 runs past the print line of 990 columns"},
       {"empty", "", Family::kUnknown, 0, "the stream is empty"},
       {"no bit image", "\x1B" "3\x18\n\n\x1B" "2\x0C", Family::kUnknown, 8, "holds no bit image"},
+      {"cancel bytes of the other family given", "\x1B" "3\x18\x1B@\n", Family::kLq24, 6, "holds no bit image"},
   };
   for (const Case& c : cases) {
     const Read r = read(c.bytes, c.forced);
     EXPECT_FALSE(r.ok) << c.name;
     EXPECT_EQ(r.error.offset, c.offset) << c.name << ": " << r.error.message;
     EXPECT_NE(std::strstr(r.error.message, c.says), nullptr) << c.name << ": " << r.error.message;
+  }
+}
+
+// A signal before the first band reached the printer leaves only the set-up
+// bytes and the build's cancel bytes: a whole, cancelled run of no unit, not
+// a broken stream. The cancel bytes tell the family.
+TEST(StreamReader, RunCancelledBeforeItsFirstBitImageIsAWholeCancelledStream) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Family family;
+  };
+  const Case cases[] = {
+      {"8-pin: ESC @ LF", "\x1B" "3\x18\x1B@\n", Family::kIbm8},
+      {"24-pin: ESC 2 LF", "\x1B" "3\x18\x1B" "2\n", Family::kLq24},
+  };
+  for (const Case& c : cases) {
+    for (const Family forced : {Family::kUnknown, c.family}) {
+      const Read r = read(c.bytes, forced);
+      ASSERT_TRUE(r.ok) << c.name << ": " << r.error.message;
+      EXPECT_EQ(r.stats.family, c.family) << c.name;
+      EXPECT_EQ(r.stats.ending, Ending::kCancelled) << c.name;
+      EXPECT_EQ(r.stats.image_columns, 0u) << c.name;
+    }
   }
 }
 
