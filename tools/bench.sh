@@ -130,6 +130,15 @@ for ((i = 1; i <= runs; i++)); do
     fi
     t_two[$f]+="$t "; m_two[$f]+="$m "
   done
+  # A printer file where none stood: kinprint-chart replaces a file safely
+  # (a new file renamed over the old one, which the file system makes write
+  # out the new blocks at once), kinprint-lq truncates it in place; the
+  # printing alone is seen where there is nothing to replace.
+  rm -f "$work/fresh-chart.prn" "$work/fresh-lq.prn"
+  r="$("$measure" /dev/null "$chart" --lq "$report" "$work/fresh-chart.prn")"
+  t_chart[new]+="$(field 1 <<< "$r") "
+  r="$(KINPRINT_PRINTER="$work/fresh-lq.prn" "$measure" "$work/name.txt" "$build/kinprint-lq")"
+  t_two[new]+="$(field 1 <<< "$r") "
 done
 
 # A GEDCOM file of over 100 MB, read once into the page cache.
@@ -206,6 +215,8 @@ for f in "${formats[@]}"; do
   row "kinprint-chart to $f (ms)" "$(tr ' ' '\n' <<< "${t_chart[$f]}" | grep . | median)" \
       "$(tr ' ' '\n' <<< "${t_two[$f]}" | grep . | median)" "2 steps" 1.1 ms
 done
+row "kinprint-chart to prn, a new file (ms)" "$(tr ' ' '\n' <<< "${t_chart[new]}" | grep . | median)" \
+    "$(tr ' ' '\n' <<< "${t_two[new]}" | grep . | median)" "1 step" 1.1 ms
 for f in pdf svg; do
   row "kinprint-chart to $f, against 1 s (ms)" "$(tr ' ' '\n' <<< "${t_chart[$f]}" | grep . | median)" \
       1000000 "1 s" 1.0 ms
