@@ -100,6 +100,22 @@ const std::string kCommands = std::string("\x1b" "3\x18" "\x1b" "3\x01") +
                               std::string("\x1b*\x21\x02\x00" "ABCDEF\n", 12);
 const std::string kCancel = "\x1b@\n";
 
+// A printer stream on a fake printer that a signal cuts once it has taken
+// `signal_at` bytes and that takes `takes` bytes more on the signal path (-1:
+// all), with the cancel bytes set and every one of kCommands put, none of
+// them sent yet.
+struct CutStream {
+  CutStream(long signal_at, long takes) {
+    fake.printer.signal_at = signal_at;
+    fake.printer.takes_at_signal = takes;
+    out.open(fake.platform());
+    out.set_cancel_bytes(reinterpret_cast<const uint8_t*>(kCancel.data()), kCancel.size());
+    out.put(reinterpret_cast<const uint8_t*>(kCommands.data()), kCommands.size());
+  }
+  FakePlatform fake;
+  PrinterStream out;
+};
+
 // A signal while the printer has taken part of a send: the command under
 // way is completed (header from the stream, bit-image data as blank
 // columns up to the announced count), then the cancel bytes.
@@ -122,19 +138,14 @@ TEST(PrinterStreamWayOut, OnASignalThePrinterGetsWholeCommandsThenTheCancel) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("cut at " + std::to_string(c.cut));
-    FakePlatform fake;
-    fake.printer.signal_at = c.cut;
-    PrinterStream out;
-    out.open(fake.platform());
-    out.set_cancel_bytes(reinterpret_cast<const uint8_t*>(kCancel.data()), kCancel.size());
-    out.put(reinterpret_cast<const uint8_t*>(kCommands.data()), kCommands.size());
+    CutStream s(c.cut, -1);
     if (c.cut == 27) {
-      out.flush();  // all taken; the next send is cut before its first byte
-      out.put('\n');
+      s.out.flush();  // all taken; the next send is cut before its first byte
+      s.out.put('\n');
     }
-    EXPECT_EQ(exit_code_of([&] { out.flush(); }), 128 + SIGTERM);
-    EXPECT_EQ(fake.printer.at_signal, c.completion + kCancel);
-    EXPECT_EQ(fake.printer.bytes, kCommands.substr(0, c.cut) + c.completion + kCancel);
+    EXPECT_EQ(exit_code_of([&] { s.out.flush(); }), 128 + SIGTERM);
+    EXPECT_EQ(s.fake.printer.at_signal, c.completion + kCancel);
+    EXPECT_EQ(s.fake.printer.bytes, kCommands.substr(0, c.cut) + c.completion + kCancel);
   }
 }
 
@@ -151,39 +162,23 @@ TEST(PrinterStreamWayOut, OnASignalBufferedCommandsGoOutAndACutOneIsCompleted) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("takes " + std::to_string(c.takes));
-    FakePlatform fake;
-    fake.printer.takes_at_signal = c.takes;
-    PrinterStream out;
-    out.open(fake.platform());
-    out.set_cancel_bytes(reinterpret_cast<const uint8_t*>(kCancel.data()), kCancel.size());
-    out.put(reinterpret_cast<const uint8_t*>(kCommands.data()), kCommands.size());
+    CutStream s(-1, c.takes);
     finish_on_signal();
-    EXPECT_EQ(fake.printer.bytes, c.bytes);
+    EXPECT_EQ(s.fake.printer.bytes, c.bytes);
     finish_on_signal();
-    EXPECT_EQ(fake.printer.bytes, c.bytes) << "once only";
-    EXPECT_FALSE(fake.printer.closed);
+    EXPECT_EQ(s.fake.printer.bytes, c.bytes) << "once only";
+    EXPECT_FALSE(s.fake.printer.closed);
   }
   {
-    FakePlatform fake;
-    fake.printer.signal_at = 12;
-    fake.printer.takes_at_signal = 1;
-    PrinterStream out;
-    out.open(fake.platform());
-    out.set_cancel_bytes(reinterpret_cast<const uint8_t*>(kCancel.data()), kCancel.size());
-    out.put(reinterpret_cast<const uint8_t*>(kCommands.data()), kCommands.size());
-    EXPECT_EQ(exit_code_of([&] { out.flush(); }), 128 + SIGTERM);
-    EXPECT_EQ(fake.printer.at_signal, std::string(1, '\0'));
+    CutStream s(12, 1);
+    EXPECT_EQ(exit_code_of([&] { s.out.flush(); }), 128 + SIGTERM);
+    EXPECT_EQ(s.fake.printer.at_signal, std::string(1, '\0'));
   }
   {
     // The last send, on the way out of a finished chart.
-    FakePlatform fake;
-    fake.printer.signal_at = 12;
-    PrinterStream out;
-    out.open(fake.platform());
-    out.set_cancel_bytes(reinterpret_cast<const uint8_t*>(kCancel.data()), kCancel.size());
-    out.put(reinterpret_cast<const uint8_t*>(kCommands.data()), kCommands.size());
+    CutStream s(12, -1);
     EXPECT_EQ(exit_code_of([] { end_program(EXIT_OK); }), 128 + SIGTERM);
-    EXPECT_EQ(fake.printer.bytes, kCommands.substr(0, 12) + std::string(2, '\0') + kCancel);
+    EXPECT_EQ(s.fake.printer.bytes, kCommands.substr(0, 12) + std::string(2, '\0') + kCancel);
   }
 }
 
