@@ -307,22 +307,29 @@ class InDirectory {
   std::string old_;
 };
 
-void print_bytes(PosixPrinter& printer, const std::string& bytes, const char** name) {
-  ASSERT_EQ(printer.open(name), 0);
-  EXPECT_EQ(printer.write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 0);
-  EXPECT_EQ(printer.close(), 0);
+// The printer that KINPRINT_PRINTER names (nullptr: unset), opened.
+struct NamedPrinter {
+  explicit NamedPrinter(const char* value) : env(value) { error = printer.open(&name); }
+  PrinterEnv env;
+  PosixPrinter printer;
+  const char* name = nullptr;
+  int error = 0;
+};
+
+void print_bytes(NamedPrinter& p, const std::string& bytes) {
+  ASSERT_EQ(p.error, 0);
+  EXPECT_EQ(p.printer.write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 0);
+  EXPECT_EQ(p.printer.close(), 0);
 }
 
 TEST(Printer, DefaultFileInCurrentDirectoryWhenVariableUnsetOrEmpty) {
   for (const char* value : {static_cast<const char*>(nullptr), ""}) {
     TempDir dir;
     InDirectory in(dir.path());
-    PrinterEnv env(value);
     dir.write("kinprint.prn", "old content that must go");
-    PosixPrinter printer;
-    const char* name = nullptr;
-    print_bytes(printer, std::string("\x1b" "3\x18\n\r\0x", 7), &name);
-    EXPECT_STREQ(name, "kinprint.prn");
+    NamedPrinter p(value);
+    print_bytes(p, std::string("\x1b" "3\x18\n\r\0x", 7));
+    EXPECT_STREQ(p.name, "kinprint.prn");
     EXPECT_EQ(dir.read("kinprint.prn"), std::string("\x1b" "3\x18\n\r\0x", 7));
   }
 }
@@ -330,12 +337,10 @@ TEST(Printer, DefaultFileInCurrentDirectoryWhenVariableUnsetOrEmpty) {
 TEST(Printer, NamedByTheEnvironment) {
   TempDir dir;
   std::string path = dir.file("chart.prn");
-  PrinterEnv env(path.c_str());
-  PosixPrinter printer;
-  const char* name = nullptr;
+  NamedPrinter p(path.c_str());
   std::string big(300000, '\x0a');  // more than one write may take
-  print_bytes(printer, big, &name);
-  EXPECT_EQ(std::string(name), path);
+  print_bytes(p, big);
+  EXPECT_EQ(std::string(p.name), path);
   EXPECT_EQ(dir.read("chart.prn"), big);
 }
 
@@ -343,20 +348,16 @@ TEST(Printer, FailuresReportErrnoAndTheName) {
   TempDir dir;
   std::string missing = dir.file("no/such/dir/chart.prn");
   {
-    PrinterEnv env(missing.c_str());
-    PosixPrinter printer;
-    const char* name = nullptr;
-    EXPECT_EQ(printer.open(&name), ENOENT);
-    EXPECT_EQ(std::string(name), missing);
+    NamedPrinter p(missing.c_str());
+    EXPECT_EQ(p.error, ENOENT);
+    EXPECT_EQ(std::string(p.name), missing);
   }
   {
-    PrinterEnv env("/dev/full");
-    PosixPrinter printer;
-    const char* name = nullptr;
-    ASSERT_EQ(printer.open(&name), 0);
+    NamedPrinter p("/dev/full");
+    ASSERT_EQ(p.error, 0);
     const uint8_t byte = 0x0c;
-    EXPECT_EQ(printer.write(&byte, 1), ENOSPC);
-    EXPECT_EQ(printer.close(), 0);
+    EXPECT_EQ(p.printer.write(&byte, 1), ENOSPC);
+    EXPECT_EQ(p.printer.close(), 0);
   }
 }
 
@@ -373,55 +374,53 @@ std::string read_all(ByteSource& source) {
   }
 }
 
-TEST(OpenReport, MissingNamesAndDirectories) {
+// A folder of its own, and the POSIX files that open the reports in it.
+class OpenReport : public ::testing::Test {
+ protected:
+  OpenResult open_named(const char* name) { return files.open_report(dir.file(name).c_str(), &source); }
+
   TempDir dir;
-  dir.write("file.txt", "x");
-  ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
   PosixFiles files;
   ByteSource* source = nullptr;
-  EXPECT_EQ(files.open_report(dir.file("missing.txt").c_str(), &source), OpenResult::kNotFound);
-  EXPECT_EQ(files.open_report(dir.file("file.txt/child").c_str(), &source), OpenResult::kNotFound);
-  EXPECT_EQ(files.open_report(dir.file("sub").c_str(), &source), OpenResult::kCannotOpen);
-  EXPECT_EQ(files.open_report(dir.file("sub/").c_str(), &source), OpenResult::kCannotOpen);
+};
+
+TEST_F(OpenReport, MissingNamesAndDirectories) {
+  dir.write("file.txt", "x");
+  ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
+  EXPECT_EQ(open_named("missing.txt"), OpenResult::kNotFound);
+  EXPECT_EQ(open_named("file.txt/child"), OpenResult::kNotFound);
+  EXPECT_EQ(open_named("sub"), OpenResult::kCannotOpen);
+  EXPECT_EQ(open_named("sub/"), OpenResult::kCannotOpen);
   ASSERT_EQ(symlink("nowhere", dir.file("dangling").c_str()), 0);
-  EXPECT_EQ(files.open_report(dir.file("dangling").c_str(), &source), OpenResult::kNotFound);
+  EXPECT_EQ(open_named("dangling"), OpenResult::kNotFound);
   EXPECT_EQ(source, nullptr);
 }
 
-TEST(OpenReport, FileIsReadInBinary) {
-  TempDir dir;
+TEST_F(OpenReport, FileIsReadInBinary) {
   const std::string bytes("line\r\n\x1a\0tail\xff", 13);
   dir.write("report.txt", bytes);
-  PosixFiles files;
-  ByteSource* source = nullptr;
-  ASSERT_EQ(files.open_report(dir.file("report.txt").c_str(), &source), OpenResult::kOpened);
+  ASSERT_EQ(open_named("report.txt"), OpenResult::kOpened);
   EXPECT_EQ(read_all(*source), bytes);
 }
 
-TEST(OpenReport, UnreadableFileCannotBeOpened) {
+TEST_F(OpenReport, UnreadableFileCannotBeOpened) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
-  TempDir dir;
   dir.write("secret.txt", "x");
   ASSERT_EQ(chmod(dir.file("secret.txt").c_str(), 0), 0);
-  PosixFiles files;
-  ByteSource* source = nullptr;
-  EXPECT_EQ(files.open_report(dir.file("secret.txt").c_str(), &source), OpenResult::kCannotOpen);
+  EXPECT_EQ(open_named("secret.txt"), OpenResult::kCannotOpen);
 }
 
-TEST(OpenReport, FifoIsReadLikeAFile) {
-  TempDir dir;
+TEST_F(OpenReport, FifoIsReadLikeAFile) {
   std::string path = dir.file("report.fifo");
   ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
   // Opening a FIFO for reading waits for its writer.
   std::thread writer([&] {
-    int fd = open(path.c_str(), O_WRONLY);
+    int fd = ::open(path.c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(::write(fd, " A, B\n", 6), 6);
     close(fd);
   });
-  PosixFiles files;
-  ByteSource* source = nullptr;
-  EXPECT_EQ(files.open_report(path.c_str(), &source), OpenResult::kOpened);
+  EXPECT_EQ(open_named("report.fifo"), OpenResult::kOpened);
   writer.join();
   ASSERT_NE(source, nullptr);
   EXPECT_EQ(read_all(*source), " A, B\n");
