@@ -47,32 +47,32 @@ std::string image24(int columns, uint8_t fill = 0) {
   return s;
 }
 
+// Reads a chart of `size` bytes that one of the programs wrote and finished.
+StreamStats read_finished(const std::string& chart, size_t size, Family family) {
+  EXPECT_EQ(chart.size(), size);
+  const Read r = read(chart);
+  EXPECT_TRUE(r.ok) << r.error.message;
+  EXPECT_EQ(r.stats.family, family);
+  EXPECT_EQ(r.stats.ending, Ending::kFinished);
+  return r.stats;
+}
+
 TEST(StreamReader, AcceptsWhatBothProgramsWriteAndCountsIt) {
   std::vector<Unit> units(3);
   for (Unit& u : units) fakes::draw_box(u, 2);
 
-  const std::string ibm = fakes::ibm8_chart(units);
-  ASSERT_EQ(ibm.size(), 3 + 3 * 117987u + 3);
-  const Read a = read(ibm);
-  ASSERT_TRUE(a.ok) << a.error.message;
-  EXPECT_EQ(a.stats.family, Family::kIbm8);
-  EXPECT_EQ(a.stats.ending, Ending::kFinished);
-  EXPECT_EQ(a.stats.chart_rows, 3 * 396);
-  EXPECT_EQ(a.stats.position, 11 * 216);  // the form feed ends the sheet
-  EXPECT_EQ(count(a.stats, Command::kImage8), 3u * (39 * 3 + 6));
-  EXPECT_EQ(count(a.stats, Command::kLineFeed), 3u * (39 * 4 + 6));
-  EXPECT_EQ(count(a.stats, Command::kSpacing), 1 + 3u * (39 * 2 + 1));
-  EXPECT_EQ(count(a.stats, Command::kFormFeed), 1u);
+  const StreamStats a = read_finished(fakes::ibm8_chart(units), 3 + 3 * 117987u + 3, Family::kIbm8);
+  EXPECT_EQ(a.chart_rows, 3 * 396);
+  EXPECT_EQ(a.position, 11 * 216);  // the form feed ends the sheet
+  EXPECT_EQ(count(a, Command::kImage8), 3u * (39 * 3 + 6));
+  EXPECT_EQ(count(a, Command::kLineFeed), 3u * (39 * 4 + 6));
+  EXPECT_EQ(count(a, Command::kSpacing), 1 + 3u * (39 * 2 + 1));
+  EXPECT_EQ(count(a, Command::kFormFeed), 1u);
 
-  const std::string lq = fakes::lq24_chart(units);
-  ASSERT_EQ(lq.size(), 3 + 3 * 40074u + 3);
-  const Read b = read(lq);
-  ASSERT_TRUE(b.ok) << b.error.message;
-  EXPECT_EQ(b.stats.family, Family::kLq24);
-  EXPECT_EQ(b.stats.ending, Ending::kFinished);
-  EXPECT_EQ(b.stats.chart_rows, 3 * 330);
-  EXPECT_EQ(count(b.stats, Command::kImage24), 3u * 14);
-  EXPECT_EQ(b.stats.image_columns, 3u * 14 * 952);
+  const StreamStats b = read_finished(fakes::lq24_chart(units), 3 + 3 * 40074u + 3, Family::kLq24);
+  EXPECT_EQ(b.chart_rows, 3 * 330);
+  EXPECT_EQ(count(b, Command::kImage24), 3u * 14);
+  EXPECT_EQ(b.image_columns, 3u * 14 * 952);
 }
 
 TEST(StreamReader, TellsFinishedCancelledAndUnfinished) {
