@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/exit.h"
+#include "platform/memory_source.h"
 #include "report/unicode_fold.h"
 
 namespace kin {
@@ -162,13 +163,7 @@ class ReportBytes : public ByteSource {
  private:
   // The report's own bytes: the sample first, then the source.
   long raw_read(uint8_t* buf, size_t n) {
-    if (sample_pos_ < sample_size_) {
-      size_t k = sample_size_ - sample_pos_;
-      if (k > n) k = n;
-      std::memcpy(buf, g_sample + sample_pos_, k);
-      sample_pos_ += k;
-      return static_cast<long>(k);
-    }
+    if (sample_pos_ < sample_size_) return take_held(g_sample, sample_size_, sample_pos_, buf, n);
     return in_.read(buf, n);
   }
 

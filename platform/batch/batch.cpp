@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/memory_source.h"
 #include "platform/posix/posix_layer.h"
 
 namespace kin::batch {
@@ -74,13 +75,7 @@ int InputFile::read_head() {
 }
 
 long InputFile::read(uint8_t* buf, size_t n) {
-  if (head_pos_ < head_size_) {
-    size_t k = head_size_ - head_pos_;
-    if (k > n) k = n;
-    std::memcpy(buf, head_ + head_pos_, k);
-    head_pos_ += k;
-    return static_cast<long>(k);
-  }
+  if (head_pos_ < head_size_) return take_held(head_, head_size_, head_pos_, buf, n);
   if (error_ != 0) return -error_;
   for (;;) {
     const ssize_t r = ::read(fd_, buf, n);
