@@ -101,6 +101,22 @@ RunResult run_with_reply(const std::string& program, const TempDir& dir, const s
   return r;
 }
 
+// A run that ended within the time bound with `tail` on the console after
+// the prompt, `exit_code`, and a printer file of `printer_bytes` (0: no
+// printer file at all).
+void expect_ending(const RunResult& r, double seconds, const TempDir& dir, const std::string& tail,
+                   int exit_code, size_t printer_bytes) {
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_LT(seconds, 30.0);
+  EXPECT_EQ(r.exit_code, exit_code);
+  EXPECT_TRUE(ends_with(r.out, kPrompt + tail)) << r.out.substr(r.out.size() > 300 ? r.out.size() - 300 : 0);
+  if (printer_bytes == 0) {
+    EXPECT_FALSE(dir.exists("kinprint.prn"));
+  } else {
+    EXPECT_EQ(dir.read("kinprint.prn").size(), printer_bytes);
+  }
+}
+
 void PrintTo(const BadReport& c, std::ostream* os) { *os << c.name; }
 
 class BadReportTest : public ::testing::TestWithParam<BadReport> {};
@@ -111,16 +127,8 @@ TEST_P(BadReportTest, EndsAsDocumentedWithinTheTimeBound) {
   dir.write("report.txt", c.bytes());
   double seconds = 0;
   RunResult r = run_with_reply(*c.program, dir, "report.txt", &seconds);
-  ASSERT_FALSE(r.timed_out);
-  EXPECT_LT(seconds, 30.0);
-  EXPECT_EQ(r.exit_code, c.exit_code);
-  EXPECT_TRUE(ends_with(r.out, kPrompt + c.tail)) << r.out.substr(r.out.size() > 300 ? r.out.size() - 300 : 0);
+  ASSERT_NO_FATAL_FAILURE(expect_ending(r, seconds, dir, c.tail, c.exit_code, c.printer_bytes));
   EXPECT_EQ(r.err, "");
-  if (c.printer_bytes == 0) {
-    EXPECT_FALSE(dir.exists("kinprint.prn"));
-  } else {
-    EXPECT_EQ(dir.read("kinprint.prn").size(), c.printer_bytes);
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -249,15 +257,7 @@ TEST_P(FifoReplyTest, IsReadToItsEnd) {
   double seconds = 0;
   RunResult r = run_with_reply(kIbm, dir, "report.fifo", &seconds);
   writer.join();
-  ASSERT_FALSE(r.timed_out);
-  EXPECT_LT(seconds, 30.0);
-  EXPECT_EQ(r.exit_code, c.exit_code);
-  EXPECT_TRUE(ends_with(r.out, kPrompt + c.tail)) << r.out;
-  if (c.printer_bytes == 0) {
-    EXPECT_FALSE(dir.exists("kinprint.prn"));
-  } else {
-    EXPECT_EQ(dir.read("kinprint.prn").size(), c.printer_bytes);
-  }
+  expect_ending(r, seconds, dir, c.tail, c.exit_code, c.printer_bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
