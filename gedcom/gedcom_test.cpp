@@ -431,6 +431,47 @@ TEST(Parse, ALargeFileGivesTheSameAnswersOnSeveralThreads) {
   for (int i = 0; i < 7; ++i) EXPECT_EQ(back[i].given, "N" + std::to_string(i) + " ");
 }
 
+// A file of several megabytes is read in stretches on several threads: a
+// fault, the trailer, the header and continued values far into it count as
+// they do in a small file, and line numbers are those of the whole file.
+TEST(Parse, ALargeFileReadInStretchesKeepsTheFileOrder) {
+  std::string body = "0 HEAD\n1 CHAR ANSEL\n";
+  const int N = 60000;  // about 4 MB
+  for (int i = 0; i < N; ++i) {
+    body += "0 @P" + std::to_string(i) + "@ INDI\n1 NAME Nm" + std::to_string(i) +
+            " /Far/\n2 GIVN Nm" + std::to_string(i) + "\n1 BIRT\n2 DATE 1" +
+            std::to_string(100 + i % 900) + "\n2 PLAC Somewhere in the county of nowhere\n";
+  }
+  const int lines = 2 + 6 * N;
+  struct Case {
+    std::string tail;
+    std::string message;  // empty: read
+  } cases[] = {
+      {"0 TRLR\n", ""},
+      {"0 @Q@ INDI\n1 NAME A\nnot a line\n0 TRLR\n",
+       "big.ged is not a GEDCOM file: line " + std::to_string(lines + 3) + " does not begin with a level number\n"},
+      {"\n\n0 @Q@ INDI\n", "big.ged is cut short: it ends at line " + std::to_string(lines + 3) +
+                                  " without its last line \"0 TRLR\"\n"},
+      {"0 TRLR\n" + body.substr(20) + "garbage\n", ""},  // after the trailer nothing counts
+  };
+  for (const Case& c : cases) {
+    File file;
+    Result r = file.parse(body + c.tail, "big.ged");
+    EXPECT_EQ(r.message, c.message);
+    if (!c.message.empty()) continue;
+    ASSERT_EQ(file.people(), N);
+    int p = -1;
+    ASSERT_TRUE(file.resolve("P" + std::to_string(N - 1), &p).ok());
+    EXPECT_EQ(p, N - 1);
+    EXPECT_EQ(file.find("nm59998 far", {}), (std::vector<std::string>{"@P59998@  Nm59998 FAR  1698-?  1 person\n"}));
+  }
+  // A value continued far into the file, and a byte only the header's
+  // character set can read there.
+  File file;
+  ASSERT_TRUE(file.parse(body + "0 @Q@ INDI\n1 NAME Jo\n2 CONC hn /\xE8" "Ab/\n0 TRLR\n", "big.ged").ok());
+  EXPECT_EQ(file.find("john", {}), (std::vector<std::string>{"@Q@  John \xC3\x84" "B  1 person\n"}));
+}
+
 TEST(Parse, Utf16EitherWayReadsAsUtf8) {
   const std::string text = "0 HEAD\n1 CHAR UNICODE\n0 @I1@ INDI\n1 NAME J\xC3\xBCrgen /Ko/\n0 TRLR\n";
   std::string le = "\xFF\xFE", be = "\xFE\xFF";

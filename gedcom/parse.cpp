@@ -108,29 +108,50 @@ void File::Data::build_index() {
   for (std::thread& t : pool) t.join();
 }
 
-Result File::Data::parse() {
-  auto fail = [&](uint64_t line, const std::string& what) {
-    return Result{EXIT_NOT_GEDCOM,
-                  name + " is not a GEDCOM file: line " + std::to_string(line) + " " + what + "\n"};
-  };
+namespace {
 
-  if (bytes.size() >= Text::JOINED)
-    return Result{EXIT_FILE, "cannot read " + name + ": it is larger than 2 GiB\n"};
+// One stretch of the file, read on its own thread: it begins at a record
+// (or at the file's start) and ends where the next stretch begins. Owners
+// of links and joined values are numbered within the stretch.
+struct Chunk {
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  std::vector<Individual> people;
+  std::vector<Family> families;
+  std::vector<Link> links;
+  std::deque<std::string> joined;
+  std::string_view declared;  // the last CHAR of a header
+  bool declared_set = false;
+  uint64_t lines = 0;         // lines read (up to the failing one)
+  std::string failure;        // what is wrong with line `lines`
+  bool seen_line = false;     // a line that is not blank
+  bool seen_trailer = false;
+  bool valid_utf8 = true;
+};
+
+// Reads the lines of `c`; false on the first line that is not GEDCOM.
+// `first`: the stretch holds the file's first line.
+bool read_chunk(Chunk& c, const char* base, bool first) {
+  auto fail = [&](const char* what) {
+    c.failure = what;
+    return false;
+  };
   auto text_of = [&](std::string_view v) {
     if (v.empty()) return Text{};
-    return Text{static_cast<uint32_t>(v.data() - bytes.data()), static_cast<uint32_t>(v.size())};
+    return Text{static_cast<uint32_t>(v.data() - base), static_cast<uint32_t>(v.size())};
   };
-  const char* p = bytes.data();
-  const char* end = p + bytes.size();
-  // A DOS end-of-file byte (and anything after it) ends the text.
-  if (const void* eof = memchr(p, 26, bytes.size())) end = static_cast<const char*>(eof);
-
-  std::vector<Link> links;
-  std::string_view declared_charset;
+  auto view_in = [&](Text t) -> std::string_view {
+    if (t.size & Text::JOINED) return c.joined[t.offset];
+    return std::string_view(base + t.offset, t.size);
+  };
+  const char* p = c.begin;
+  const char* end = c.end;
   // Real exports hold a record in every 100 to 200 bytes and a link in every
   // 40 or so; room made for that at once spares most of the growing.
-  people.reserve(bytes.size() / 256);
-  links.reserve(bytes.size() / 64);
+  size_t size = static_cast<size_t>(end - p);
+  c.people.reserve(size / 160);
+  c.families.reserve(size / 320);
+  c.links.reserve(size / 48);
 
   enum class Record { other, head, person, family } record = Record::other;
   Event event = Event::none;    // the level-1 structure of a person being read
@@ -138,9 +159,8 @@ Result File::Data::parse() {
   Text* continued = nullptr;  // the value CONC and CONT lines add to
   int continued_level = -1;
   bool head_char = false;
-  bool seen_line = false, seen_trailer = false;
+  bool seen_line = !first;
 
-  uint64_t line_no = 0;
   const char* next_lf = nullptr;  // the next LF at or after p, or end
   while (p < end) {
     if (next_lf == nullptr || next_lf < p) {
@@ -154,33 +174,32 @@ Result File::Data::parse() {
       next = line_end + 1;
       if (next < end && *next == '\n') ++next;
     }
-    ++line_no;
+    ++c.lines;
     const char* q = p;
     p = next;
 
     while (q < line_end && (*q == ' ' || *q == '\t')) ++q;
     if (q == line_end) continue;  // a blank line
-    if (seen_trailer) continue;   // after the trailer nothing counts
     if (!is_digit(*q)) {
-      return fail(line_no, seen_line ? "does not begin with a level number"
+      return fail(seen_line ? "does not begin with a level number"
                                      : "does not begin with a level number (a GEDCOM file begins \"0 HEAD\")");
     }
     int level = 0;
     int digits = 0;
     while (q < line_end && is_digit(*q)) {
       level = level * 10 + (*q++ - '0');
-      if (++digits > 2) return fail(line_no, "has a level above 99");
+      if (++digits > 2) return fail("has a level above 99");
     }
     if (q == line_end || (*q != ' ' && *q != '\t'))
-      return fail(line_no, "has no blank after its level number");
+      return fail("has no blank after its level number");
     while (q < line_end && (*q == ' ' || *q == '\t')) ++q;
-    if (!seen_line && level != 0) return fail(line_no, "is not a record of level 0 (a GEDCOM file begins \"0 HEAD\")");
-    seen_line = true;
+    if (!seen_line && level != 0) return fail("is not a record of level 0 (a GEDCOM file begins \"0 HEAD\")");
+    seen_line = c.seen_line = true;
 
     std::string_view xref;
     if (q < line_end && *q == '@') {
       const char* at = static_cast<const char*>(memchr(q + 1, '@', static_cast<size_t>(line_end - q - 1)));
-      if (at == nullptr) return fail(line_no, "has a cross-reference without its closing @");
+      if (at == nullptr) return fail("has a cross-reference without its closing @");
       xref = std::string_view(q, static_cast<size_t>(at + 1 - q));
       q = at + 1;
       while (q < line_end && (*q == ' ' || *q == '\t')) ++q;
@@ -188,7 +207,7 @@ Result File::Data::parse() {
     const char* tag_start = q;
     while (q < line_end && *q != ' ' && *q != '\t') ++q;
     std::string_view tag(tag_start, static_cast<size_t>(q - tag_start));
-    if (tag.empty()) return fail(line_no, "has no tag");
+    if (tag.empty()) return fail("has no tag");
     if (q < line_end) ++q;  // the one blank before the value
     std::string_view value(q, static_cast<size_t>(line_end - q));
 
@@ -196,35 +215,40 @@ Result File::Data::parse() {
       event = Event::none;
       continued = nullptr;
       record = Record::other;
+      first_name = false;
       if (tag == "TRLR") {
-        seen_trailer = true;
+        c.seen_trailer = true;  // after the trailer nothing counts
+        return true;
       } else if (tag == "HEAD") {
         record = Record::head;
       } else if (tag == "INDI") {
-        people.push_back(Individual{});
-        people.back().xref = text_of(xref);
+        c.people.push_back(Individual{});
+        c.people.back().xref = text_of(xref);
         record = Record::person;
       } else if (tag == "FAM") {
-        families.push_back(Family{text_of(xref)});
+        c.families.push_back(Family{text_of(xref)});
         record = Record::family;
       }
       continue;
     }
 
     if ((tag == "CONC" || tag == "CONT") && continued != nullptr && level == continued_level + 1) {
-      std::string joined_value(view(*continued));
+      std::string joined_value(view_in(*continued));
       if (tag == "CONT") joined_value += ' ';
       joined_value += value;
       uint32_t size = static_cast<uint32_t>(std::min<size_t>(joined_value.size(), ~Text::JOINED));
-      joined.push_back(std::move(joined_value));
-      *continued = Text{static_cast<uint32_t>(joined.size() - 1), Text::JOINED | size};
+      c.joined.push_back(std::move(joined_value));
+      *continued = Text{static_cast<uint32_t>(c.joined.size() - 1), Text::JOINED | size};
       continue;
     }
     continued = nullptr;
 
     if (record == Record::head) {
       if (level == 1) head_char = tag == "CHAR";
-      if (level == 1 && head_char) declared_charset = trim(value);
+      if (level == 1 && head_char) {
+        c.declared = trim(value);
+        c.declared_set = true;
+      }
       continue;
     }
     if (record == Record::family) {
@@ -234,17 +258,17 @@ Result File::Data::parse() {
       else if (tag == "WIFE") kind = WIFE;
       else if (tag == "CHIL") kind = CHIL;
       else continue;
-      links.push_back({static_cast<uint32_t>(families.size() - 1), kind, text_of(trim(value))});
+      c.links.push_back({static_cast<uint32_t>(c.families.size() - 1), kind, text_of(trim(value))});
       continue;
     }
     if (record != Record::person) continue;
 
-    Individual& person = people.back();
+    Individual& person = c.people.back();
     if (level == 1) {
       first_name = false;
       event = event_of(tag);
       if (tag == "FAMS" || tag == "FAMC") {
-        links.push_back({static_cast<uint32_t>(people.size() - 1), tag == "FAMS" ? FAMS : FAMC,
+        c.links.push_back({static_cast<uint32_t>(c.people.size() - 1), tag == "FAMS" ? FAMS : FAMC,
                          text_of(trim(value))});
         event = Event::none;
       } else if (event == Event::name) {
@@ -291,13 +315,133 @@ Result File::Data::parse() {
       continued_level = 2;
     }
   }
+  return true;
+}
+
+// Where the stretches of the file begin: at a line "0 ..." that follows an
+// LF, near each of `pieces` equal parts.
+std::vector<const char*> chunk_starts(const char* begin, const char* end, size_t pieces) {
+  std::vector<const char*> starts{begin};
+  size_t size = static_cast<size_t>(end - begin);
+  for (size_t i = 1; i < pieces; ++i) {
+    const char* q = std::max(begin + size / pieces * i, starts.back() + 1);
+    while (q < end) {
+      const void* lf = memchr(q, '\n', static_cast<size_t>(end - q));
+      if (lf == nullptr) return starts;
+      q = static_cast<const char*>(lf) + 1;
+      if (end - q >= 2 && q[0] == '0' && (q[1] == ' ' || q[1] == '\t')) break;
+    }
+    if (q >= end) break;
+    starts.push_back(q);
+  }
+  return starts;
+}
+
+}  // namespace
+
+Result File::Data::parse() {
+  if (bytes.size() >= Text::JOINED)
+    return Result{EXIT_FILE, "cannot read " + name + ": it is larger than 2 GiB\n"};
+  const char* base = bytes.data();
+  const char* end = base + bytes.size();
+  // A DOS end-of-file byte (and anything after it) ends the text.
+  if (const void* eof = memchr(base, 26, bytes.size())) end = static_cast<const char*>(eof);
+
+  // The file in stretches read at once on several threads; a small one whole.
+  constexpr size_t PIECE = 1 << 20;
+  unsigned threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+  size_t text_size = static_cast<size_t>(end - base);
+  size_t pieces = std::min<size_t>(threads, std::max<size_t>(1, text_size / PIECE));
+  std::vector<const char*> starts = chunk_starts(base, end, pieces);
+  std::vector<Chunk> chunks(starts.size());
+  std::vector<uint8_t> read_ok(chunks.size(), 0);
+  for (size_t i = 0; i < chunks.size(); ++i) {
+    chunks[i].begin = starts[i];
+    chunks[i].end = i + 1 < starts.size() ? starts[i + 1] : end;
+  }
+  auto read = [&](size_t i) {
+    Chunk& c = chunks[i];
+    read_ok[i] = read_chunk(c, base, i == 0);
+    if (detect_charset) c.valid_utf8 = is_valid_utf8(std::string_view(c.begin, static_cast<size_t>(c.end - c.begin)));
+  };
+  {
+    std::vector<std::thread> pool;
+    for (size_t i = 1; i < chunks.size(); ++i) pool.emplace_back(read, i);
+    read(0);
+    for (std::thread& t : pool) t.join();
+  }
+
+  // The stretches in file order, up to the trailer or the first fault.
+  uint64_t lines = 0;
+  size_t used = 0;
+  bool seen_trailer = false, seen_line = false;
+  std::string_view declared_charset;
+  for (; used < chunks.size(); ++used) {
+    Chunk& c = chunks[used];
+    lines += c.lines;
+    if (!read_ok[used]) {
+      return Result{EXIT_NOT_GEDCOM, name + " is not a GEDCOM file: line " + std::to_string(lines) + " " +
+                                         c.failure + "\n"};
+    }
+    seen_line = seen_line || c.seen_line;
+    if (c.declared_set) declared_charset = c.declared;
+    if (c.seen_trailer) {
+      seen_trailer = true;
+      ++used;
+      break;
+    }
+  }
   if (!seen_line) return Result{EXIT_NOT_GEDCOM, name + " is not a GEDCOM file: it holds no line\n"};
   if (!seen_trailer) {
-    return Result{EXIT_NOT_GEDCOM, name + " is cut short: it ends at line " + std::to_string(line_no) +
+    return Result{EXIT_NOT_GEDCOM, name + " is cut short: it ends at line " + std::to_string(lines) +
                                        " without its last line \"0 TRLR\"\n"};
   }
 
-  if (detect_charset) charset = choose_charset(bytes, declared_charset);
+  if (detect_charset) {
+    bool valid = is_valid_utf8(std::string_view(end, static_cast<size_t>(bytes.data() + bytes.size() - end)));
+    for (const Chunk& c : chunks) valid = valid && c.valid_utf8;
+    charset = valid ? Charset::utf8 : charset_declared(declared_charset);
+  }
+
+  // The stretches' records joined into one list each, every stretch copied
+  // on its own thread into its place; its links' owners and its joined
+  // values renumbered.
+  std::vector<size_t> person_base(used + 1, 0), family_base(used + 1, 0), joined_base(used + 1, 0);
+  for (size_t i = 0; i < used; ++i) {
+    person_base[i + 1] = person_base[i] + chunks[i].people.size();
+    family_base[i + 1] = family_base[i] + chunks[i].families.size();
+    joined_base[i + 1] = joined_base[i] + chunks[i].joined.size();
+  }
+  for (size_t i = 0; i < used; ++i)
+    for (std::string& j : chunks[i].joined) joined.push_back(std::move(j));
+  people.resize(person_base[used]);
+  families.resize(family_base[used]);
+  auto renumber = [&](Text& t, size_t i) {
+    if (t.size & Text::JOINED) t.offset += static_cast<uint32_t>(joined_base[i]);
+  };
+  auto place = [&](size_t i) {
+    Chunk& c = chunks[i];
+    for (Individual& person : c.people) {
+      for (Text* t : {&person.name, &person.given, &person.surname, &person.prefix, &person.suffix,
+                      &person.surname_prefix, &person.birth, &person.christening, &person.death,
+                      &person.burial, &person.other_date})
+        renumber(*t, i);
+    }
+    std::copy(c.people.begin(), c.people.end(), people.begin() + static_cast<std::ptrdiff_t>(person_base[i]));
+    std::copy(c.families.begin(), c.families.end(), families.begin() + static_cast<std::ptrdiff_t>(family_base[i]));
+    std::vector<Individual>().swap(c.people);
+    for (Link& l : c.links) {
+      bool from_family = l.kind == HUSB || l.kind == WIFE || l.kind == CHIL;
+      l.owner += static_cast<uint32_t>(from_family ? family_base[i] : person_base[i]);
+      renumber(l.target, i);
+    }
+  };
+  {
+    std::vector<std::thread> pool;
+    for (size_t i = 1; i < used; ++i) pool.emplace_back(place, i);
+    if (used > 0) place(0);
+    for (std::thread& t : pool) t.join();
+  }
 
   build_index();
 
@@ -307,9 +451,8 @@ Result File::Data::parse() {
   // FAMC names it. The lookups, at random all over the table, run on
   // several threads, each link's answer written in place of its text.
   constexpr uint32_t NONE = XrefTable::EMPTY_SLOT;
-  in_parallel(links.size(), [&](size_t begin, size_t end) {
-    for (size_t i = begin; i < end; ++i) {
-      Link& l = links[i];
+  auto resolve = [&](size_t i) {
+    for (Link& l : chunks[i].links) {
       bool from_family = l.kind == HUSB || l.kind == WIFE || l.kind == CHIL;
       bool owner_gone = from_family ? families[l.owner].duplicate : people[l.owner].duplicate;
       std::string_view target = view(l.target);
@@ -321,13 +464,22 @@ Result File::Data::parse() {
       }
       l.target = Text{v, 0};
     }
-  });
+  };
+  {
+    std::vector<std::thread> pool;
+    for (size_t i = 1; i < used; ++i) pool.emplace_back(resolve, i);
+    if (used > 0) resolve(0);
+    for (std::thread& t : pool) t.join();
+  }
   std::vector<std::pair<uint32_t, uint32_t>> person_family, family_partner, family_child;
-  person_family.reserve(links.size());
-  for (const Link& l : links)
-    if (l.kind == FAMS && l.target.offset != NONE) person_family.emplace_back(l.owner, l.target.offset);
+  size_t link_count = 0;
+  for (size_t i = 0; i < used; ++i) link_count += chunks[i].links.size();
+  person_family.reserve(link_count);
+  for (size_t i = 0; i < used; ++i)
+    for (const Link& l : chunks[i].links)
+      if (l.kind == FAMS && l.target.offset != NONE) person_family.emplace_back(l.owner, l.target.offset);
   for (int pass = 0; pass < 2; ++pass) {
-    for (const Link& l : links) {
+    for (size_t i = 0; i < used; ++i) for (const Link& l : chunks[i].links) {
       uint32_t t = l.target.offset;
       if (t == NONE) continue;
       if (pass == 0 && (l.kind == HUSB || l.kind == WIFE)) {

@@ -233,6 +233,10 @@ bool is_valid_utf8(std::string_view s) {
 Charset choose_charset(std::string_view bytes, std::string_view declared) {
   if (is_ascii(bytes)) return Charset::utf8;
   if (is_valid_utf8(bytes)) return Charset::utf8;
+  return charset_declared(declared);
+}
+
+Charset charset_declared(std::string_view declared) {
   std::string d;
   for (char c : declared)
     if (c != ' ' && c != '-' && c != '_') d += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);

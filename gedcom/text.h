@@ -25,6 +25,9 @@ std::string utf16_to_utf8(std::string_view bytes, bool big_endian);
 // not valid UTF-8 is read as Windows-1252).
 Charset choose_charset(std::string_view bytes, std::string_view declared);
 bool is_valid_utf8(std::string_view bytes);
+// The character set a CHAR declaration names, for bytes that are not valid
+// UTF-8.
+Charset charset_declared(std::string_view declared);
 
 // A value of the file as UTF-8 (NFC).
 std::string to_utf8(std::string_view raw, Charset charset);
