@@ -48,6 +48,21 @@ class TerminalTest : public ::testing::Test {
     usleep(100 * 1000);
   }
 
+  // Presses `keys` while the printer takes all it is sent; true once the
+  // pause prompt is shown.
+  bool pause_with(const std::string& keys) {
+    press(keys);
+    run_->drain_printer(true);
+    return run_->wait_for_output(kPause);
+  }
+
+  // Continues the stopped program; true once it is in key mode again.
+  bool continue_into_key_mode() {
+    kill(run_->pid(), SIGCONT);
+    for (int i = 0; i < 500 && !run_->key_mode(); ++i) usleep(10 * 1000);
+    return run_->key_mode();
+  }
+
   // The chart of a run without any key or signal.
   std::string undisturbed_chart() {
     fakes::RunResult r = run_in(kIbm, dir_, "family.txt\n", dir_.file("plain.prn"));
@@ -62,9 +77,7 @@ class TerminalTest : public ::testing::Test {
 
 TEST_F(TerminalTest, EscAtThePauseCancelsAndRestoresTheTerminal) {
   start_printing();
-  press("k");
-  run_->drain_printer(true);
-  ASSERT_TRUE(run_->wait_for_output(kPause)) << run_->console();
+  ASSERT_TRUE(pause_with("k")) << run_->console();
   run_->type("\x1b");
   ASSERT_TRUE(run_->wait_exit());
   EXPECT_EQ(run_->exit_code(), 0);
@@ -105,9 +118,7 @@ TEST_P(StopTest, StopAndContinueGiveTheTerminalBackAndPrintingGoesOn) {
   kill(run_->pid(), GetParam());
   ASSERT_TRUE(run_->wait_stopped());
   EXPECT_TRUE(same_mode(run_->mode(), before_)) << "the terminal is the user's while stopped";
-  kill(run_->pid(), SIGCONT);
-  for (int i = 0; i < 500 && !run_->key_mode(); ++i) usleep(10 * 1000);
-  EXPECT_TRUE(run_->key_mode()) << "key mode again after continuing";
+  EXPECT_TRUE(continue_into_key_mode()) << "key mode again after continuing";
   ASSERT_TRUE(run_->wait_exit());
   EXPECT_EQ(run_->exit_code(), 0);
   EXPECT_EQ(run_->printer(), full);
@@ -139,12 +150,8 @@ TEST_F(TerminalTest, KeyModeAgainAfterSigstopAndContinue) {
   kill(run_->pid(), SIGSTOP);
   ASSERT_TRUE(run_->wait_stopped());
   run_->set_mode(before_);  // what the shell does while the job is stopped
-  kill(run_->pid(), SIGCONT);
-  for (int i = 0; i < 500 && !run_->key_mode(); ++i) usleep(10 * 1000);
-  ASSERT_TRUE(run_->key_mode()) << "key mode again after continuing";
-  press("%");
-  run_->drain_printer(true);
-  ASSERT_TRUE(run_->wait_for_output(kPause)) << run_->console();
+  ASSERT_TRUE(continue_into_key_mode()) << "key mode again after continuing";
+  ASSERT_TRUE(pause_with("%")) << run_->console();
   run_->type("x");
   ASSERT_TRUE(run_->wait_exit());
   EXPECT_EQ(run_->exit_code(), 0);
@@ -260,9 +267,7 @@ TEST_P(SignalTest, EndsByTheSignalWithTheTerminalRestored) {
 // stopped at a whole band gets the cancel bytes.
 TEST_F(TerminalTest, SignalAtThePausePromptLeavesAWholeCancelledStream) {
   start_printing();
-  press("k");
-  run_->drain_printer(true);
-  ASSERT_TRUE(run_->wait_for_output(kPause)) << run_->console();
+  ASSERT_TRUE(pause_with("k")) << run_->console();
   run_->drain_printer(false);
   kill(run_->pid(), SIGINT);
   ASSERT_TRUE(run_->wait_exit());
