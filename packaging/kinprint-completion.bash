@@ -2,34 +2,20 @@
 # Installed as kinprint-chart, with kinprint-preview and kinprint-report as
 # links to it: bash loads a command's completion by the command's name.
 
-# The GEDCOM file among the words typed so far ("" when none): the first
-# word that is no option and not the value of an option taking one.
-_kinprint_gedcom_word() {
-    local i w
-    for ((i = 1; i < COMP_CWORD; i++)); do
-        w=${COMP_WORDS[i]}
-        case $w in
-            -o | --generations | --living | --split | --find | --format | --paper | --margin | \
-                --scale | --overlap | --poster-height | --dpi | --family | --paper-width) ((i++)) ;;
-            -*) ;;
-            *.ged | *.GED) printf '%s' "$w"; return ;;
-        esac
-    done
-}
-
-# How many words before the current one are files (no options, no values
-# of options).
-_kinprint_positionals() {
-    local i n=0
+# Sets the array typed_files (the caller's local) to the words before the
+# current one that name files: no options, and not the value of an option
+# taking one.
+_kinprint_typed_files() {
+    local i
+    typed_files=()
     for ((i = 1; i < COMP_CWORD; i++)); do
         case ${COMP_WORDS[i]} in
             -o | --generations | --living | --split | --find | --format | --paper | --margin | \
                 --scale | --overlap | --poster-height | --dpi | --family | --paper-width) ((i++)) ;;
             -*) ;;
-            *) ((n++)) ;;
+            *) typed_files+=("${COMP_WORDS[i]}") ;;
         esac
     done
-    echo $n
 }
 
 # The people of a GEDCOM file as xrefs without their at signs, for PERSON.
@@ -71,31 +57,19 @@ _kinprint() {
             ;;
     esac
 
+    local values=
     case $prev in
-        --generations)
-            COMPREPLY=($(compgen -W '1 2 3 4 5 6 7' -- "$cur"))
-            return
-            ;;
-        --living)
-            COMPREPLY=($(compgen -W 'include no-dates private exclude' -- "$cur"))
-            return
-            ;;
-        --family)
-            COMPREPLY=($(compgen -W 'ibm lq' -- "$cur"))
-            return
-            ;;
+        --generations) values='1 2 3 4 5 6 7' ;;
+        --living) values='include no-dates private exclude' ;;
+        --family) values='ibm lq' ;;
         --format)
             if [[ $program == kinprint-preview ]]; then
-                COMPREPLY=($(compgen -W 'png pdf svg' -- "$cur"))
+                values='png pdf svg'
             else
-                COMPREPLY=($(compgen -W 'prn pdf svg png' -- "$cur"))
+                values='prn pdf svg png'
             fi
-            return
             ;;
-        --paper)
-            COMPREPLY=($(compgen -W 'letter a4 legal a3 tabloid' -- "$cur"))
-            return
-            ;;
+        --paper) values='letter a4 legal a3 tabloid' ;;
         --split)
             COMPREPLY=($(compgen -d -- "$cur"))
             return
@@ -108,16 +82,20 @@ _kinprint() {
             return
             ;;
     esac
-
-    if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "$opts" -- "$cur"))
+    # A word that an option takes, or an option.
+    if [[ -n $values || $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "${values:-$opts}" -- "$cur"))
         return
     fi
 
-    # PERSON, right after the GEDCOM file.
+    # PERSON, right after the GEDCOM file (the first one typed).
+    local typed_files f
+    _kinprint_typed_files
     if [[ $program != kinprint-preview ]]; then
-        local ged
-        ged=$(_kinprint_gedcom_word)
+        local ged=
+        for f in "${typed_files[@]}"; do
+            case $f in *.ged | *.GED) ged=$f; break ;; esac
+        done
         if [[ -n $ged && ${COMP_WORDS[COMP_CWORD - 1]} == "$ged" ]]; then
             COMPREPLY=($(compgen -W "$(_kinprint_people "$ged")" -- "$cur"))
             [[ ${#COMPREPLY[@]} -gt 0 ]] && return
@@ -126,9 +104,9 @@ _kinprint() {
 
     # The first file named is the input: offer the files of its kind (and
     # folders to walk into) first; any other place takes any name.
-    local IFS=$'\n' f
+    local IFS=$'\n'
     compopt -o filenames 2> /dev/null
-    if [[ $(_kinprint_positionals) -eq 0 ]]; then
+    if [[ ${#typed_files[@]} -eq 0 ]]; then
         COMPREPLY=()
         for f in $(compgen -f -- "$cur"); do
             [[ -d $f || $f =~ $files ]] && COMPREPLY+=("$f")
