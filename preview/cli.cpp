@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include <strings.h>
 #include <sys/resource.h>
@@ -114,6 +116,19 @@ bool ends_with(const char* s, const char* suffix) {
   return n >= m && strcasecmp(s + n - m, suffix) == 0;
 }
 
+// Sets *out to the value that v names among `names`; false when v names
+// none of them.
+template <typename T>
+bool one_of(const char* v, std::initializer_list<std::pair<const char*, T>> names, T* out) {
+  for (const auto& [name, value] : names) {
+    if (std::strcmp(v, name) == 0) {
+      *out = value;
+      return true;
+    }
+  }
+  return false;
+}
+
 // Parses the command line; returns -1 to go on, else the exit code.
 int parse(int argc, char** argv, Options* o) {
   bool only_files = false;
@@ -196,21 +211,11 @@ int parse(int argc, char** argv, Options* o) {
         const char* v = takes_value();
         if (v == nullptr) return usage_error("option '%s' needs a value", a);
         if (is("family")) {
-          if (std::strcmp(v, "ibm") == 0) {
-            o->family = Family::kIbm8;
-          } else if (std::strcmp(v, "lq") == 0) {
-            o->family = Family::kLq24;
-          } else {
+          if (!one_of(v, {{"ibm", Family::kIbm8}, {"lq", Family::kLq24}}, &o->family)) {
             return usage_error("--family is ibm or lq, not '%s'", v);
           }
         } else if (is("format")) {
-          if (std::strcmp(v, "png") == 0) {
-            o->format = Format::kPng;
-          } else if (std::strcmp(v, "pdf") == 0) {
-            o->format = Format::kPdf;
-          } else if (std::strcmp(v, "svg") == 0) {
-            o->format = Format::kSvg;
-          } else {
+          if (!one_of(v, {{"png", Format::kPng}, {"pdf", Format::kPdf}, {"svg", Format::kSvg}}, &o->format)) {
             return usage_error("--format is png, pdf or svg, not '%s'", v);
           }
         } else if (is("dpi")) {

@@ -51,6 +51,7 @@ TEST(Preview, ExitCodesAndMessages) {
       {{"--bogus", ibm}, 1, "unknown option '--bogus'"},
       {{"--dpi", "5", ibm}, 1, "--dpi is a number from 10 to 1200, not '5'"},
       {{"--family", "epson", ibm}, 1, "--family is ibm or lq"},
+      {{"--format", "jpg", ibm}, 1, "--format is png, pdf or svg, not 'jpg'"},
       {{ibm, dir.file("out.gif")}, 1, "cannot tell the format"},
       {{ibm, "a.png", "b.png"}, 1, "one stream and at most one output"},
       {{"--text", ibm, "a.png"}, 1, "--text prints to standard output: give no OUTPUT, not 'a.png'"},
@@ -74,6 +75,23 @@ TEST(Preview, ExitCodesAndMessages) {
   const RunResult help = preview({"--help"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_TRUE(has(help.out, "Usage: kinprint-preview [options] STREAM [OUTPUT]"));
+}
+
+// --format names the format where the output's name does not tell it.
+TEST(Preview, FormatOptionChoosesWhatIsWritten) {
+  TempDir dir;
+  dir.write("ibm.prn", fakes::ibm8_chart(boxes(1)));
+  const struct {
+    const char* format;
+    std::string starts;
+  } cases[] = {{"png", "\x89PNG"}, {"pdf", "%PDF"}, {"svg", "<?xml"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    const std::string out = std::string("out_") + c.format;
+    const RunResult r = preview({"--format", c.format, dir.file("ibm.prn"), dir.file(out)});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(dir.read(out).substr(0, c.starts.size()), c.starts);
+  }
 }
 
 TEST(Preview, WritesPngAndPdfTheSameEveryTime) {
