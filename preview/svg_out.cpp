@@ -30,42 +30,14 @@ class Strokes {
   void path(std::string* d, X x, Y y) {
     // Runs along the paper first (lines across the upright page), then
     // across it; dots left over are dots.
-    for (int i = 0; i < columns_; ++i) {
-      for (int j = 0; j < rows_;) {
-        if (!dots_[index(i, j)]) {
-          ++j;
-          continue;
-        }
-        int e = j;
-        while (e + 1 < rows_ && dots_[index(i, e + 1)]) ++e;
-        if (e - j >= 2) {
-          add(d, 'M', x(j), y(i));
-          add(d, 'H', x(e), 0, false);
-          for (int k = j; k <= e; ++k) dots_[index(i, k)] = 2;
-        }
-        j = e + 1;
-      }
-    }
-    for (int j = 0; j < rows_; ++j) {
-      for (int i = 0; i < columns_;) {
-        if (!dots_[index(i, j)]) {
-          ++i;
-          continue;
-        }
-        int e = i;
-        bool fresh = dots_[index(i, j)] == 1;
-        while (e + 1 < columns_ && dots_[index(e + 1, j)]) {
-          ++e;
-          fresh = fresh || dots_[index(e, j)] == 1;
-        }
-        if (e - i >= 2 && fresh) {
-          add(d, 'M', x(j), y(i));
-          add(d, 'V', y(e), 0, false);
-          for (int k = i; k <= e; ++k) dots_[index(k, j)] = 2;
-        }
-        i = e + 1;
-      }
-    }
+    strokes(columns_, rows_, [&](int i, int j) { return index(i, j); }, [&](int i, int j, int e) {
+      add(d, 'M', x(j), y(i));
+      add(d, 'H', x(e), 0, false);
+    });
+    strokes(rows_, columns_, [&](int j, int i) { return index(i, j); }, [&](int j, int i, int e) {
+      add(d, 'M', x(j), y(i));
+      add(d, 'V', y(e), 0, false);
+    });
     for (int i = 0; i < columns_; ++i) {
       for (int j = 0; j < rows_; ++j) {
         if (dots_[index(i, j)] == 1) {
@@ -78,6 +50,32 @@ class Strokes {
 
  private:
   size_t index(int i, int j) const { return static_cast<size_t>(i) * rows_ + j; }
+
+  // Every run of three or more touching dots on each of `lines` lines of
+  // `length` dots (dot k of line l at dots_[at(l, k)]) that holds a dot no
+  // stroke covers yet: draw(l, first, last) draws it, and it is covered.
+  template <typename At, typename Draw>
+  void strokes(int lines, int length, At at, Draw draw) {
+    for (int l = 0; l < lines; ++l) {
+      for (int k = 0; k < length;) {
+        if (!dots_[at(l, k)]) {
+          ++k;
+          continue;
+        }
+        int e = k;
+        bool fresh = dots_[at(l, k)] == 1;
+        while (e + 1 < length && dots_[at(l, e + 1)]) {
+          ++e;
+          fresh = fresh || dots_[at(l, e)] == 1;
+        }
+        if (e - k >= 2 && fresh) {
+          draw(l, k, e);
+          for (int m = k; m <= e; ++m) dots_[at(l, m)] = 2;
+        }
+        k = e + 1;
+      }
+    }
+  }
   static void add(std::string* d, char op, long long a, long long b, bool two = true) {
     char buf[48];
     if (two) {
