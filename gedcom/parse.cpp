@@ -87,6 +87,8 @@ void File::Data::build_index() {
     XrefTable& table = xrefs.shard[s];
     table.reserve(per_shard[s]);
     for (size_t i = 0; i < n; ++i) {
+      // The slots of keys some way ahead fetched while this one goes in.
+      if (size_t j = i + 256; j < n && XrefIndex::shard_of(hashes[j]) == s) table.prefetch(hashes[j]);
       if (XrefIndex::shard_of(hashes[i]) != s) continue;
       std::string_view k = key(i);
       if (k.empty()) continue;
@@ -452,12 +454,27 @@ Result File::Data::parse() {
   // several threads, each link's answer written in place of its text.
   constexpr uint32_t NONE = XrefTable::EMPTY_SLOT;
   auto resolve = [&](size_t i) {
-    for (Link& l : chunks[i].links) {
+    // Each lookup misses the cache: the slots of the links a few places
+    // ahead are fetched while this one is looked up.
+    constexpr size_t AHEAD = 16;
+    std::vector<Link>& links = chunks[i].links;
+    uint32_t ahead[AHEAD];
+    for (size_t k = 0; k < std::min(AHEAD, links.size()); ++k) {
+      ahead[k] = hash_of(view(links[k].target));
+      xrefs.prefetch(ahead[k]);
+    }
+    for (size_t k = 0; k < links.size(); ++k) {
+      Link& l = links[k];
+      uint32_t h = ahead[k % AHEAD];
+      if (k + AHEAD < links.size()) {
+        ahead[k % AHEAD] = hash_of(view(links[k + AHEAD].target));
+        xrefs.prefetch(ahead[k % AHEAD]);
+      }
       bool from_family = l.kind == HUSB || l.kind == WIFE || l.kind == CHIL;
       bool owner_gone = from_family ? families[l.owner].duplicate : people[l.owner].duplicate;
       std::string_view target = view(l.target);
       uint32_t v = NONE;
-      if (!owner_gone && !target.empty() && target != "@VOID@") v = xrefs.find(target);
+      if (!owner_gone && !target.empty() && target != "@VOID@") v = xrefs.find(target, h);
       if (v != NONE) {
         bool is_family = (v & XrefTable::FAMILY_BIT) != 0;
         v = is_family == !from_family ? v & ~XrefTable::FAMILY_BIT : NONE;
@@ -475,6 +492,8 @@ Result File::Data::parse() {
   size_t link_count = 0;
   for (size_t i = 0; i < used; ++i) link_count += chunks[i].links.size();
   person_family.reserve(link_count);
+  family_partner.reserve(link_count);
+  family_child.reserve(link_count);
   for (size_t i = 0; i < used; ++i)
     for (const Link& l : chunks[i].links)
       if (l.kind == FAMS && l.target.offset != NONE) person_family.emplace_back(l.owner, l.target.offset);

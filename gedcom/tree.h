@@ -154,6 +154,9 @@ struct XrefTable {
       if (same(s, k)) return false;
     }
   }
+  // Fetches the slot where a key of hash h begins its search into the
+  // cache ahead of its use.
+  void prefetch(uint32_t h) const { __builtin_prefetch(&slots[h & (slots.size() - 1)]); }
   uint32_t find(std::string_view key) const { return find(key, hash_of(key)); }
   uint32_t find(std::string_view key, uint32_t h) const {
     Key k(key, h);
@@ -176,6 +179,8 @@ struct XrefIndex {
     uint32_t h = hash_of(key);
     return shard[shard_of(h)].find(key, h);
   }
+  uint32_t find(std::string_view key, uint32_t h) const { return shard[shard_of(h)].find(key, h); }
+  void prefetch(uint32_t h) const { shard[shard_of(h)].prefetch(h); }
 };
 
 // Runs f(begin, end) over [0, n) in pieces on up to 8 threads; small jobs
