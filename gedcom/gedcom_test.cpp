@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "report/read_report.h"
+#include "testing/child_process.h"
 
-#include <fstream>
 #include <map>
 #include <set>
 #include <filesystem>
@@ -517,12 +517,7 @@ TEST(Parse, NotGedcomOrCutShortNamesTheLine) {
 
 // ---- limits -------------------------------------------------------------
 
-std::string slurp(const std::string& name) {
-  std::ifstream in(std::string(GEDCOM_TESTDATA) + "/" + name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string slurp(const std::string& name) { return fakes::read_file(std::string(GEDCOM_TESTDATA) + "/" + name); }
 
 TEST(Limits, TooLargeSaysWhatFitsAndWritesNothing) {
   File file;

@@ -5,21 +5,17 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "testing/child_process.h"
+
 namespace kin::gedcom {
 namespace {
 
-std::string slurp(const std::string& name) {
-  std::ifstream in(std::string(GEDCOM_TESTDATA) + "/" + name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string slurp(const std::string& name) { return fakes::read_file(std::string(GEDCOM_TESTDATA) + "/" + name); }
 
 // The PLAC texts of each record of a file, in the order they stand.
 std::map<std::string, std::vector<std::string>> places(const std::string& bytes) {
