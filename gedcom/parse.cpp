@@ -73,29 +73,47 @@ void build_lists(Lists& lists, size_t count, size_t item_count,
 }  // namespace
 
 void File::Data::build_index() {
-  // The keys' hashes, then each shard filled by one thread, in file order
-  // within people and within families, so the first record of an xref wins.
+  // The keys' hashes, then the keys sorted by shard keeping file order, then
+  // each shard filled by one thread, in file order within people and within
+  // families, so the first record of an xref wins. Each thread reads only
+  // its own keys: the records themselves are read once, by the hashing.
   size_t n = people.size() + families.size();
-  std::vector<uint32_t> hashes(n);
-  auto key = [&](size_t i) { return view(i < people.size() ? people[i].xref : families[i - people.size()].xref); };
+  struct Key {
+    uint32_t index;
+    uint32_t hash;
+    Text xref;
+  };
+  std::vector<Key, UnfilledAllocator<Key>> keys(n);
   in_parallel(n, [&](size_t begin, size_t end) {
-    for (size_t i = begin; i < end; ++i) hashes[i] = hash_of(key(i));
+    for (size_t i = begin; i < end; ++i) {
+      Text x = i < people.size() ? people[i].xref : families[i - people.size()].xref;
+      keys[i] = Key{static_cast<uint32_t>(i), hash_of(view(x)), x};
+    }
   });
-  size_t per_shard[XrefIndex::SHARDS] = {};
-  for (size_t i = 0; i < n; ++i) ++per_shard[XrefIndex::shard_of(hashes[i])];
+  size_t start[XrefIndex::SHARDS + 1] = {};
+  for (const Key& k : keys) ++start[XrefIndex::shard_of(k.hash) + 1];
+  for (int s = 0; s < XrefIndex::SHARDS; ++s) start[s + 1] += start[s];
+  std::vector<Key, UnfilledAllocator<Key>> by_shard(n);
+  {
+    size_t fill[XrefIndex::SHARDS];
+    std::copy(start, start + XrefIndex::SHARDS, fill);
+    for (const Key& k : keys) by_shard[fill[XrefIndex::shard_of(k.hash)]++] = k;
+  }
+  std::vector<Key, UnfilledAllocator<Key>>().swap(keys);
   auto fill = [&](int s) {
     XrefTable& table = xrefs.shard[s];
-    table.reserve(per_shard[s]);
-    for (size_t i = 0; i < n; ++i) {
-      // The slots of keys some way ahead fetched while this one goes in.
-      if (size_t j = i + 256; j < n && XrefIndex::shard_of(hashes[j]) == s) table.prefetch(hashes[j]);
-      if (XrefIndex::shard_of(hashes[i]) != s) continue;
-      std::string_view k = key(i);
+    table.reserve(start[s + 1] - start[s]);
+    for (size_t j = start[s]; j < start[s + 1]; ++j) {
+      // The slot of a key some way ahead fetched while this one goes in.
+      if (j + 16 < start[s + 1]) table.prefetch(by_shard[j + 16].hash);
+      const Key& key = by_shard[j];
+      std::string_view k = view(key.xref);
       if (k.empty()) continue;
+      size_t i = key.index;
       bool person = i < people.size();
       uint32_t value = person ? static_cast<uint32_t>(i)
                               : static_cast<uint32_t>(i - people.size()) | XrefTable::FAMILY_BIT;
-      if (table.insert(k, hashes[i], value)) continue;
+      if (table.insert(k, key.hash, value)) continue;
       if (person) people[i].duplicate = true;
       else families[i - people.size()].duplicate = true;
     }

@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <algorithm>
 #include <deque>
+#include <memory>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +19,27 @@
 
 namespace kin::gedcom {
 
+
+// Leaves the elements resize() adds unwritten, for a table each element
+// of which is written straight after (by threads that each fill a part).
+template <class T>
+struct UnfilledAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UnfilledAllocator<U>;
+  };
+  UnfilledAllocator() = default;
+  template <class U>
+  UnfilledAllocator(const UnfilledAllocator<U>&) {}
+  template <class U>
+  void construct(U*) noexcept {
+    static_assert(std::is_trivially_copyable_v<U> && std::is_trivially_destructible_v<U>);
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
 
 // A text of the file: where it stands in the file's bytes, or (for a value
 // continued with CONC or CONT) which of the joined values it is. Eight bytes
@@ -210,7 +234,7 @@ struct File::Data {
   Charset charset = Charset::utf8;
   std::deque<std::string> joined;  // values continued with CONC or CONT
 
-  std::vector<Individual> people;
+  std::vector<Individual, UnfilledAllocator<Individual>> people;  // written by parse()
   std::vector<Family> families;
 
   Lists families_of;  // person -> families they are a partner in, in order
