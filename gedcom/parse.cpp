@@ -506,34 +506,36 @@ Result File::Data::parse() {
     if (used > 0) resolve(0);
     for (std::thread& t : pool) t.join();
   }
-  std::vector<std::pair<uint32_t, uint32_t>> person_family, family_partner, family_child;
+  // The three lists each gathered and built on a thread of their own: each
+  // takes the links in file order, first those of one kind, then those of
+  // the other.
   size_t link_count = 0;
   for (size_t i = 0; i < used; ++i) link_count += chunks[i].links.size();
-  person_family.reserve(link_count);
-  family_partner.reserve(link_count);
-  family_child.reserve(link_count);
-  for (size_t i = 0; i < used; ++i)
-    for (const Link& l : chunks[i].links)
-      if (l.kind == FAMS && l.target.offset != NONE) person_family.emplace_back(l.owner, l.target.offset);
-  for (int pass = 0; pass < 2; ++pass) {
-    for (size_t i = 0; i < used; ++i) for (const Link& l : chunks[i].links) {
-      uint32_t t = l.target.offset;
-      if (t == NONE) continue;
-      if (pass == 0 && (l.kind == HUSB || l.kind == WIFE)) {
-        person_family.emplace_back(t, l.owner);
-        family_partner.emplace_back(l.owner, t);
-      } else if (pass == 0 && l.kind == CHIL) {
-        family_child.emplace_back(l.owner, t);
-      } else if (pass == 1 && l.kind == FAMS) {
-        family_partner.emplace_back(t, l.owner);
-      } else if (pass == 1 && l.kind == FAMC) {
-        family_child.emplace_back(t, l.owner);
-      }
-    }
-  }
-  build_lists(families_of, people.size(), families.size(), person_family);
-  build_lists(partners, families.size(), people.size(), family_partner);
-  build_lists(children, families.size(), people.size(), family_child);
+  auto gather = [&](Lists& lists, size_t count, size_t item_count, auto first, auto second) {
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
+    pairs.reserve(link_count);
+    for (auto take : {+first, +second})
+      for (size_t i = 0; i < used; ++i)
+        for (const Link& l : chunks[i].links)
+          if (l.target.offset != NONE) take(l, pairs);
+    build_lists(lists, count, item_count, pairs);
+  };
+  using Pairs = std::vector<std::pair<uint32_t, uint32_t>>;
+  std::thread partners_thread([&] {
+    gather(partners, families.size(), people.size(),
+           [](const Link& l, Pairs& p) { if (l.kind == HUSB || l.kind == WIFE) p.emplace_back(l.owner, l.target.offset); },
+           [](const Link& l, Pairs& p) { if (l.kind == FAMS) p.emplace_back(l.target.offset, l.owner); });
+  });
+  std::thread children_thread([&] {
+    gather(children, families.size(), people.size(),
+           [](const Link& l, Pairs& p) { if (l.kind == CHIL) p.emplace_back(l.owner, l.target.offset); },
+           [](const Link& l, Pairs& p) { if (l.kind == FAMC) p.emplace_back(l.target.offset, l.owner); });
+  });
+  gather(families_of, people.size(), families.size(),
+         [](const Link& l, Pairs& p) { if (l.kind == FAMS) p.emplace_back(l.owner, l.target.offset); },
+         [](const Link& l, Pairs& p) { if (l.kind == HUSB || l.kind == WIFE) p.emplace_back(l.target.offset, l.owner); });
+  partners_thread.join();
+  children_thread.join();
   return Result{};
 }
 
