@@ -369,7 +369,7 @@ Result File::Data::parse() {
 
   // The file in stretches read at once on several threads; a small one whole.
   constexpr size_t PIECE = 1 << 20;
-  unsigned threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+  unsigned threads = std::min(16u, std::max(1u, std::thread::hardware_concurrency()));
   size_t text_size = static_cast<size_t>(end - base);
   size_t pieces = std::min<size_t>(threads, std::max<size_t>(1, text_size / PIECE));
   std::vector<const char*> starts = chunk_starts(base, end, pieces);

@@ -207,11 +207,11 @@ struct XrefIndex {
   void prefetch(uint32_t h) const { shard[shard_of(h)].prefetch(h); }
 };
 
-// Runs f(begin, end) over [0, n) in pieces on up to 8 threads; small jobs
+// Runs f(begin, end) over [0, n) in pieces on up to 16 threads; small jobs
 // on this one.
 template <class F>
 inline void in_parallel(size_t n, F f) {
-  unsigned threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+  unsigned threads = std::min(16u, std::max(1u, std::thread::hardware_concurrency()));
   if (n < 65536 || threads == 1) {
     f(size_t{0}, n);
     return;
