@@ -43,15 +43,26 @@ Event event_of(std::string_view tag) {
 
 // Builds `lists` for `count` owners from (owner, item) pairs in the order
 // given, items below `item_count`, dropping an item already listed for that
-// owner.
-void build_lists(Lists& lists, size_t count, size_t item_count,
-                 const std::vector<std::pair<uint32_t, uint32_t>>& pairs) {
+// owner. The pairs are the (owner, item) of each run of `forward`, then the
+// (item, owner) of each run of `backward`.
+using Pairs = std::vector<std::pair<uint32_t, uint32_t>>;
+void build_lists(Lists& lists, size_t count, size_t item_count, const std::vector<const Pairs*>& forward,
+                 const std::vector<const Pairs*>& backward) {
+  auto each = [&](auto f) {
+    for (const Pairs* run : forward)
+      for (const auto& [a, b] : *run) f(a, b);
+    for (const Pairs* run : backward)
+      for (const auto& [a, b] : *run) f(b, a);
+  };
+  size_t total = 0;
+  for (const Pairs* run : forward) total += run->size();
+  for (const Pairs* run : backward) total += run->size();
   lists.start.assign(count + 1, 0);
-  for (const auto& pair : pairs) ++lists.start[pair.first + 1];
+  each([&](uint32_t owner, uint32_t) { ++lists.start[owner + 1]; });
   for (size_t i = 0; i < count; ++i) lists.start[i + 1] += lists.start[i];
   std::vector<uint32_t> fill(lists.start.begin(), lists.start.end() - 1);
-  lists.items.resize(pairs.size());
-  for (const auto& [owner, item] : pairs) lists.items[fill[owner]++] = item;
+  lists.items.resize(total);
+  each([&](uint32_t owner, uint32_t item) { lists.items[fill[owner]++] = item; });
   // Drop the repeats, closing the gaps: mark[item] is 1 + the last owner
   // that listed it.
   std::vector<uint32_t> mark(item_count, 0);
@@ -139,6 +150,8 @@ struct Chunk {
   std::vector<Individual> people;
   std::vector<Family> families;
   std::vector<Link> links;
+  // The resolved links by kind, as (owner, target) in file order.
+  Pairs fams, famc, partner, child;
   std::deque<std::string> joined;
   std::string_view declared;  // the last CHAR of a header
   bool declared_set = false;
@@ -498,7 +511,12 @@ Result File::Data::parse() {
         v = is_family == !from_family ? v & ~XrefTable::FAMILY_BIT : NONE;
       }
       l.target = Text{v, 0};
+      if (v == NONE) continue;
+      Chunk& c = chunks[i];
+      Pairs& to = l.kind == FAMS ? c.fams : l.kind == FAMC ? c.famc : l.kind == CHIL ? c.child : c.partner;
+      to.emplace_back(l.owner, v);
     }
+    std::vector<Link>().swap(links);
   };
   {
     std::vector<std::thread> pool;
@@ -506,34 +524,19 @@ Result File::Data::parse() {
     if (used > 0) resolve(0);
     for (std::thread& t : pool) t.join();
   }
-  // The three lists each gathered and built on a thread of their own: each
-  // takes the links in file order, first those of one kind, then those of
+  // The three lists built at once on three threads, each from the
+  // stretches' links in file order: first those of one kind, then those of
   // the other.
-  size_t link_count = 0;
-  for (size_t i = 0; i < used; ++i) link_count += chunks[i].links.size();
-  auto gather = [&](Lists& lists, size_t count, size_t item_count, auto first, auto second) {
-    std::vector<std::pair<uint32_t, uint32_t>> pairs;
-    pairs.reserve(link_count);
-    for (auto take : {+first, +second})
-      for (size_t i = 0; i < used; ++i)
-        for (const Link& l : chunks[i].links)
-          if (l.target.offset != NONE) take(l, pairs);
-    build_lists(lists, count, item_count, pairs);
-  };
-  using Pairs = std::vector<std::pair<uint32_t, uint32_t>>;
-  std::thread partners_thread([&] {
-    gather(partners, families.size(), people.size(),
-           [](const Link& l, Pairs& p) { if (l.kind == HUSB || l.kind == WIFE) p.emplace_back(l.owner, l.target.offset); },
-           [](const Link& l, Pairs& p) { if (l.kind == FAMS) p.emplace_back(l.target.offset, l.owner); });
-  });
-  std::thread children_thread([&] {
-    gather(children, families.size(), people.size(),
-           [](const Link& l, Pairs& p) { if (l.kind == CHIL) p.emplace_back(l.owner, l.target.offset); },
-           [](const Link& l, Pairs& p) { if (l.kind == FAMC) p.emplace_back(l.target.offset, l.owner); });
-  });
-  gather(families_of, people.size(), families.size(),
-         [](const Link& l, Pairs& p) { if (l.kind == FAMS) p.emplace_back(l.owner, l.target.offset); },
-         [](const Link& l, Pairs& p) { if (l.kind == HUSB || l.kind == WIFE) p.emplace_back(l.target.offset, l.owner); });
+  std::vector<const Pairs*> fams, famc, partner, child;
+  for (size_t i = 0; i < used; ++i) {
+    fams.push_back(&chunks[i].fams);
+    famc.push_back(&chunks[i].famc);
+    partner.push_back(&chunks[i].partner);
+    child.push_back(&chunks[i].child);
+  }
+  std::thread partners_thread([&] { build_lists(partners, families.size(), people.size(), partner, fams); });
+  std::thread children_thread([&] { build_lists(children, families.size(), people.size(), child, famc); });
+  build_lists(families_of, people.size(), families.size(), fams, partner);
   partners_thread.join();
   children_thread.join();
   return Result{};
