@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/output/output_file.h"
+
 namespace kin::gedcom {
 
 MappedFile::~MappedFile() {
@@ -64,71 +66,9 @@ bool same_file(const std::string& a, const std::string& b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-namespace {
-
-int write_all(int fd, std::string_view bytes) {
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  return 0;
-}
-
-// Straight into what stands at `path` (a device such as /dev/null, a pipe):
-// there is no whole-or-nothing for those, and no file to put in their place.
-int write_in_place(const std::string& path, std::string_view bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (fd < 0) return errno;
-  int err = write_all(fd, bytes);
-  if (close(fd) != 0 && err == 0) err = errno;
-  return err;
-}
-
-}  // namespace
-
 int write_whole_file(const std::string& path, std::string_view bytes, const std::string& protect) {
-  if (!protect.empty() && same_file(path, protect)) return EEXIST;
-  struct stat st;
-  if (lstat(path.c_str(), &st) == 0) {
-    if (S_ISLNK(st.st_mode)) {
-      // The link stays; what it names is written.
-      char* target = realpath(path.c_str(), nullptr);
-      if (target == nullptr) return errno;
-      std::string resolved = target;
-      free(target);
-      return write_whole_file(resolved, bytes, protect);
-    }
-    if (S_ISDIR(st.st_mode)) return EISDIR;
-    if (!S_ISREG(st.st_mode)) return write_in_place(path, bytes);
-  }
-  std::string dir = ".";
-  std::string base = path;
-  if (auto slash = path.rfind('/'); slash != std::string::npos) {
-    dir = slash == 0 ? "/" : path.substr(0, slash);
-    base = path.substr(slash + 1);
-  }
-  std::string temp = dir + "/." + base + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) return errno;
-  int err = write_all(fd, bytes);
-  // The report is an ordinary file for its reader: readable as a new file
-  // would be, whatever mkstemp chose.
-  if (err == 0) {
-    mode_t mask = umask(0);
-    umask(mask);
-    if (fchmod(fd, 0666 & ~mask) != 0) err = errno;
-  }
-  if (close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && rename(temp.c_str(), path.c_str()) != 0) err = errno;
-  if (err != 0) unlink(temp.c_str());
-  return err;
+  if (!protect.empty() && output::same_file(protect, path)) return EEXIST;
+  return output::write_whole(path, bytes);
 }
 
 }  // namespace kin::gedcom

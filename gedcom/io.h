@@ -24,11 +24,12 @@ class MappedFile {
   std::string read_;  // bytes of a file that cannot be mapped (a pipe)
 };
 
-// Writes `bytes` to `path` whole or not at all: into a temporary file in the
-// same folder, then renamed over `path`. What is not a regular file is never
-// replaced: a device or a pipe at `path` is written in place, a link's
-// target is written and the link stays. Refuses (EEXIST) when `path` is the
-// file `protect` names (same device and inode). 0 or an errno value.
+// Writes `bytes` to `path` as every program writes its output files
+// (platform/output): a regular file whole or not at all, through a temporary
+// file in the same folder renamed over it, keeping a replaced file's mode
+// and owner; a device, a pipe or a link's target written where it is and
+// never replaced. Refuses (EEXIST) when `path` is the file `protect` names
+// (the same path, or the same regular file by any name). 0 or an errno value.
 int write_whole_file(const std::string& path, std::string_view bytes,
                      const std::string& protect);
 

@@ -9,6 +9,7 @@
 
 #include "gedcom/gedcom.h"
 #include "gedcom/io.h"
+#include "platform/output/output_file.h"
 
 namespace {
 
@@ -56,6 +57,9 @@ bool write_stdout(const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A report beyond `ulimit -f` fails as a write ("File too large"), and a
+  // signal takes the half-written temporary file with it.
+  kin::output::guard_output_signals();
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string output, split_dir, find_text;
   bool finding = false;

@@ -1,75 +1,12 @@
-// The file a picture is written to, written so that nothing standing at its
-// path is ever lost:
-// - a regular file (new or replaced) is written into a temporary file in the
-//   same folder and renamed into place only once it is complete, so a failed
-//   run leaves what stood there untouched;
-// - standard output ("-"), a device, a FIFO, a socket and the target of a
-//   symbolic link are written directly and never unlinked (renaming over
-//   them would replace the device node or the link itself); so is a regular
-//   file in a folder where no new file may be made;
-// - on failure only a file this run created is removed.
-// Every write goes through one stream that remembers the first failed
-// write's reason, so whatever library wrote the bytes, a failed write is
-// reported as such: "cannot write OUTPUT: REASON".
+// The picture's output file is the programs' shared one (platform/output).
 #pragma once
 
-#include <cstdio>
-#include <string>
+#include "platform/output/output_file.h"
 
 namespace kin::preview {
 
-class OutputFile {
- public:
-  OutputFile() = default;
-  ~OutputFile();  // discards the file unless committed
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-
-  // Opens `path` ("-": standard output). False when it cannot be opened;
-  // error() then tells why.
-  bool open(const std::string& path);
-  // Where the writer writes (buffered); valid from open() to commit() or discard().
-  std::FILE* stream() const { return stream_; }
-
-  // Flushes and closes the file and, for a temporary file, renames it into
-  // place. False when any write, the flush, the close or the rename failed;
-  // the file is then discarded.
-  bool commit();
-  // Closes the file and removes it when this run created it.
-  void discard();
-
-  // True once a write to the file failed; errno_value() is its reason.
-  bool write_failed() const { return errno_ != 0; }
-  int errno_value() const { return errno_; }
-  // "cannot write OUTPUT: REASON" for the failure seen, "" when there was none.
-  std::string error() const;
-  // The name used in messages: the path, or "standard output".
-  std::string name() const;
-
- private:
-  static ssize_t write_cookie(void* cookie, const char* data, size_t n);
-  static int close_cookie(void* cookie);
-  bool close_stream();
-
-  std::string path_;
-  std::string temporary_;   // the temporary file's path, "" when written directly
-  std::string created_;     // the path of a file this run created by writing directly
-  std::FILE* stream_ = nullptr;
-  int fd_ = -1;
-  bool own_fd_ = false;     // false for standard output
-  int errno_ = 0;           // the first failure's reason
-};
-
-// True when STREAM and OUTPUT name the same file: the same path, or the
-// same regular file (same device and inode) by any name ("-" is standard
-// input for the stream and standard output for the output). Writing the
-// picture there would replace the stream being read.
-bool same_file(const std::string& stream, const std::string& output);
-
-// Lets a write beyond the file-size limit fail with EFBIG instead of the
-// process being ended by SIGXFSZ, so the failure is reported and the
-// partial file removed; removes the temporary file of an OutputFile when
-// the process is ended by SIGHUP, SIGINT or SIGTERM.
-void guard_output_signals();
+using output::guard_output_signals;
+using output::OutputFile;
+using output::same_file;
 
 }  // namespace kin::preview

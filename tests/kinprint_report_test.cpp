@@ -79,6 +79,23 @@ TEST(KinprintReport, OutputThatIsNoRegularFileIsWrittenNotReplaced) {
   EXPECT_EQ(dir.read("target.txt"), REPORT);
 }
 
+// A replaced report once took a new mode from the umask, so a report kept
+// private (0600) or shared with a group became readable by everyone.
+TEST(KinprintReport, AReplacedReportKeepsItsMode) {
+  TempDir dir;
+  dir.write("family.ged", FAMILY);
+  for (const mode_t mode : {mode_t{0600}, mode_t{0664}}) {
+    dir.write("anna.txt", "old\n");
+    ASSERT_EQ(chmod(dir.file("anna.txt").c_str(), mode), 0);
+    RunResult r = run(dir, {"-o", "anna.txt", "family.ged", "I1"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(dir.read("anna.txt"), REPORT);
+    struct stat st;
+    ASSERT_EQ(stat(dir.file("anna.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+  }
+}
+
 TEST(KinprintReport, ExitCodesAndMessages) {
   TempDir dir;
   dir.write("family.ged", FAMILY);

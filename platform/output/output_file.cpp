@@ -1,4 +1,4 @@
-#include "preview/output_file.h"
+#include "platform/output/output_file.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace kin::preview {
+namespace kin::output {
 
 namespace {
 
@@ -248,4 +248,12 @@ void guard_output_signals() {
   }
 }
 
-}  // namespace kin::preview
+int write_whole(const std::string& path, std::string_view bytes) {
+  OutputFile out;
+  if (!out.open(path)) return out.errno_value();
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), out.stream());
+  if (!out.commit()) return out.errno_value() != 0 ? out.errno_value() : EIO;
+  return 0;
+}
+
+}  // namespace kin::output
