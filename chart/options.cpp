@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "preview/cli.h"
+#include "preview/picture_options.h"
 
 #ifndef KINPRINT_VERSION
 #define KINPRINT_VERSION "1.0"
@@ -64,7 +65,8 @@ bool ends_with(const std::string& s, const char* suffix) {
   return s.size() >= m && strcasecmp(s.c_str() + s.size() - m, suffix) == 0;
 }
 
-// The options that take a value, and what each accepts.
+// The options of its own that take a value, and what each accepts; the
+// picture's are kinpreview's.
 struct Valued {
   const char* name;
   const char* expected;  // for the message of a wrong value
@@ -73,18 +75,10 @@ constexpr Valued VALUED[] = {
     {"format", "prn, pdf, svg or png"},
     {"generations", "a number from 1 to 7"},
     {"living", "include, no-dates, private or exclude"},
-    {"paper", "letter, a4, legal, a3, tabloid or WxH (inches, or WxHmm, WxHcm)"},
-    {"margin", "a number of inches from 0 to 2"},
-    {"scale", "a number from 0.05 to 20"},
-    {"overlap", "a number of inches from 0 to 3"},
-    {"poster-height", "a number of inches from 1 to 1000"},
-    {"dpi", "a number from 10 to 1200"},
-    {"paper-width", "a number of inches from 8.25 to 15"},
 };
 
 // Takes the value of option `name`; false when it is not one it accepts.
-bool take_value(const std::string& name, const char* v, Options* o, bool* page_given) {
-  preview::OutputOptions& pic = o->picture;
+bool take_value(const std::string& name, const char* v, Options* o) {
   if (name == "format") {
     const Format f = format_of_name(std::string(".") + v);
     if (f == Format::kNone || strcasecmp(v, format_name(f)) != 0) return false;
@@ -104,15 +98,8 @@ bool take_value(const std::string& name, const char* v, Options* o, bool* page_g
         return true;
       }
     }
-    return false;
   }
-  if (name == "paper") return *page_given = preview::parse_page_size(v, &pic.page);
-  if (name == "margin") return parse_number(v, 0, 2, &pic.margin);
-  if (name == "scale") return parse_number(v, 0.05, 20, &pic.scale);
-  if (name == "overlap") return parse_number(v, 0, 3, &pic.overlap);
-  if (name == "poster-height") return parse_number(v, 1, 1000, &pic.poster_height);
-  if (name == "dpi") return parse_number(v, 10, 1200, &pic.dpi);
-  return parse_number(v, 8.25, 15, &o->paper_width);
+  return false;
 }
 
 }  // namespace
@@ -145,7 +132,10 @@ int usage_error(const std::string& text) {
 int parse_options(int argc, char** argv, Options* o) {
   bool only_files = false;
   bool text = false;
-  bool page_given = false;
+  preview::PictureOptions picture;
+  picture.output = o->picture;
+  picture.page_given = o->page_given;
+  picture.paper_inches = o->paper_width;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (only_files || a.size() < 2 || a[0] != '-') {
@@ -164,6 +154,13 @@ int parse_options(int argc, char** argv, Options* o) {
       value = argv[i] + 2 + eq + 1;
       name.resize(eq);
     }
+    if (const preview::PictureOptionKind kind = preview::picture_option_kind(name);
+        kind != preview::PictureOptionKind::kNone) {
+      if (kind == preview::PictureOptionKind::kValued && value == nullptr && i + 1 < argc) value = argv[++i];
+      std::string error;
+      if (!preview::take_picture_option(name, value, &picture, &error)) return usage_error(error);
+      continue;
+    }
     const Valued* valued = nullptr;
     for (const Valued& v : VALUED) {
       if (name == v.name) valued = &v;
@@ -173,7 +170,7 @@ int parse_options(int argc, char** argv, Options* o) {
         if (i + 1 == argc) return usage_error("option '--" + name + "' needs a value");
         value = argv[++i];
       }
-      if (!take_value(name, value, o, &page_given)) {
+      if (!take_value(name, value, o)) {
         return usage_error("--" + name + " is " + valued->expected + ", not '" + value + "'");
       }
       continue;
@@ -193,18 +190,6 @@ int parse_options(int argc, char** argv, Options* o) {
       o->ibm = name == "ibm";
     } else if (name == "text") {
       text = true;
-    } else if (name == "crisp") {
-      o->picture.crisp = true;
-    } else if (name == "trim") {
-      o->picture.trim = true;
-    } else if (name == "as-printed") {
-      o->picture.upright = false;
-    } else if (name == "actual-size") {
-      o->picture.layout = preview::PdfLayout::kActualSize;
-    } else if (name == "tiles") {
-      o->picture.layout = preview::PdfLayout::kTiles;
-    } else if (name == "poster") {
-      o->picture.layout = preview::PdfLayout::kPoster;
     } else {
       return usage_error("unknown option '" + a + "'");
     }
@@ -213,7 +198,9 @@ int parse_options(int argc, char** argv, Options* o) {
     if (o->format != Format::kNone) return usage_error("--text and --format cannot go together");
     o->format = Format::kText;
   }
-  o->page_given = page_given;
+  o->picture = picture.output;
+  o->page_given = picture.page_given;
+  o->paper_width = picture.paper_inches;
   if (o->files.empty()) return usage_error("no INPUT given");
   if (o->files.size() > 3) return usage_error("one INPUT, a PERSON and one OUTPUT, not also '" + o->files[3] + "'");
   return -1;

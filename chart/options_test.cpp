@@ -68,6 +68,7 @@ TEST(ChartOptions, WrongUsageIsExitCodeOne) {
       {"--paper", "", "a", "b"},
       {"--paper", "b5", "a", "b"},
       {"--crisp=yes", "a", "b"},
+      {"--tiles", "--poster", "a", "b"},
       {"-x", "a", "b"},
       {"--text", "--format", "pdf", "a"},
   };

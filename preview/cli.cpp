@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <memory>
 #include <new>
+#include <string>
 #include <utility>
 
 #include <strings.h>
@@ -17,6 +18,7 @@
 #include "preview/chart.h"
 #include "preview/output_file.h"
 #include "preview/paper.h"
+#include "preview/picture_options.h"
 #include "preview/stream.h"
 
 #ifndef KINPRINT_VERSION
@@ -37,10 +39,6 @@ bool parse_number(const char* text, double lo, double hi, double* out) {
 namespace {
 
 constexpr const char* PROGRAM = "kinprint-preview";
-constexpr double DPI_MIN = 10;
-constexpr double DPI_MAX = 1200;
-constexpr double PAPER_MIN = 8.25;  // room for the print line beyond the margin
-constexpr double PAPER_MAX = 15.0;  // the widest carriage
 // Small enough that each piece read stays in the core's cache while it is
 // interpreted: reading in larger pieces costs several times as much.
 constexpr size_t READ_CHUNK = size_t{64} << 10;
@@ -87,20 +85,9 @@ struct Options {
   const char* output = nullptr;
   Family family = Family::kUnknown;
   Format format = Format::kNone;
-  double dpi = 0;  // 0: the format's default
-  bool crisp = false;
-  bool upright = true;
   bool stats = false;
   bool text = false;
-  bool trim = false;
-  const char* page = nullptr;  // --paper as given
-  double margin = 0.25;
-  PdfLayout layout = PdfLayout::kFit;
-  const char* layout_option = nullptr;
-  double scale = 1;
-  double overlap = 0.5;
-  double poster_height = 0;
-  double paper_inches = DEFAULT_PAPER_INCHES;
+  PictureOptions picture;  // the picture's options but its format
 };
 
 int usage_error(const char* fmt, const char* arg) {
@@ -167,63 +154,27 @@ int parse(int argc, char** argv, Options* o) {
         }
         return EXIT_OK;
       }
-      if (is("crisp") || is("as-printed") || is("stats") || is("text") || is("trim") || is("actual-size") ||
-          is("tiles") || is("poster")) {
+      if (is("stats") || is("text")) {
         if (value != nullptr) return usage_error("option '%s' takes no value", a);
-        if (is("crisp")) o->crisp = true;
-        if (is("as-printed")) o->upright = false;
         if (is("stats")) o->stats = true;
         if (is("text")) o->text = true;
-        if (is("trim")) o->trim = true;
-        if (is("actual-size") || is("tiles") || is("poster")) {
-          const PdfLayout l = is("tiles") ? PdfLayout::kTiles : is("poster") ? PdfLayout::kPoster : PdfLayout::kActualSize;
-          if (o->layout_option != nullptr && o->layout != l) {
-            std::fprintf(stderr, "%s: %s and %s exclude each other\nTry 'kinprint-preview --help'.\n", PROGRAM,
-                         o->layout_option, a);
-            return EXIT_USAGE;
-          }
-          o->layout = l;
-          o->layout_option = a;
-        }
         continue;
       }
-      if (is("paper") || is("margin") || is("scale") || is("overlap") || is("poster-height")) {
-        const char* v = takes_value();
-        if (v == nullptr) return usage_error("option '%s' needs a value", a);
-        if (is("paper")) {
-          PageSize p;
-          if (!parse_page_size(v, &p)) {
-            return usage_error("--paper is letter, a4, legal, a3, tabloid or WxH (inches, or WxHmm, WxHcm), not '%s'", v);
-          }
-          o->page = v;
-        } else if (is("margin")) {
-          if (!parse_number(v, 0, 2, &o->margin)) return usage_error("--margin is a number of inches from 0 to 2, not '%s'", v);
-        } else if (is("scale")) {
-          if (!parse_number(v, 0.05, 20, &o->scale)) return usage_error("--scale is a number from 0.05 to 20, not '%s'", v);
-        } else if (is("overlap")) {
-          if (!parse_number(v, 0, 3, &o->overlap)) return usage_error("--overlap is a number of inches from 0 to 3, not '%s'", v);
-        } else if (!parse_number(v, 1, 1000, &o->poster_height)) {
-          return usage_error("--poster-height is a number of inches from 1 to 1000, not '%s'", v);
-        }
+      if (const PictureOptionKind kind = picture_option_kind(name); kind != PictureOptionKind::kNone) {
+        const char* v = kind == PictureOptionKind::kValued ? takes_value() : value;
+        std::string error;
+        if (!take_picture_option(name, v, &o->picture, &error)) return usage_error("%s", error.c_str());
         continue;
       }
-      if (is("family") || is("format") || is("dpi") || is("paper-width")) {
+      if (is("family") || is("format")) {
         const char* v = takes_value();
         if (v == nullptr) return usage_error("option '%s' needs a value", a);
         if (is("family")) {
           if (!one_of(v, {{"ibm", Family::kIbm8}, {"lq", Family::kLq24}}, &o->family)) {
             return usage_error("--family is ibm or lq, not '%s'", v);
           }
-        } else if (is("format")) {
-          if (!one_of(v, {{"png", Format::kPng}, {"pdf", Format::kPdf}, {"svg", Format::kSvg}}, &o->format)) {
-            return usage_error("--format is png, pdf or svg, not '%s'", v);
-          }
-        } else if (is("dpi")) {
-          if (!parse_number(v, DPI_MIN, DPI_MAX, &o->dpi)) {
-            return usage_error("--dpi is a number from 10 to 1200, not '%s'", v);
-          }
-        } else if (!parse_number(v, PAPER_MIN, PAPER_MAX, &o->paper_inches)) {
-          return usage_error("--paper-width is a number of inches from 8.25 to 15, not '%s'", v);
+        } else if (!one_of(v, {{"png", Format::kPng}, {"pdf", Format::kPdf}, {"svg", Format::kSvg}}, &o->format)) {
+          return usage_error("--format is png, pdf or svg, not '%s'", v);
         }
         continue;
       }
@@ -335,23 +286,12 @@ int read_stream(const Options& o, Chart& chart) {
 }
 
 OutputOptions output_options(const Options& o) {
-  OutputOptions out;
+  OutputOptions out = o.picture.output;
   out.format = o.text                       ? OutputFormat::kText
                : o.format == Format::kPdf   ? OutputFormat::kPdf
                : o.format == Format::kSvg   ? OutputFormat::kSvg
                                             : OutputFormat::kPng;
-  out.dpi = o.dpi;
-  out.crisp = o.crisp;
-  out.trim = o.trim;
-  out.upright = o.upright;
-  if (out.format == OutputFormat::kPdf && (o.page == nullptr || !parse_page_size(o.page, &out.page))) {
-    out.page = system_page_size();
-  }
-  out.margin = o.margin;
-  out.layout = o.layout;
-  out.scale = o.scale;
-  out.overlap = o.overlap;
-  out.poster_height = o.poster_height;
+  if (out.format == OutputFormat::kPdf && !o.picture.page_given) out.page = system_page_size();
   return out;
 }
 
@@ -407,7 +347,7 @@ int run_preview(int argc, char** argv) {
 
   guard_output_signals();
   try {
-    Chart chart(o.family, o.paper_inches, o.output != nullptr || o.text);
+    Chart chart(o.family, o.picture.paper_inches, o.output != nullptr || o.text);
     const int read = read_stream(o, chart);
     if (read == EXIT_FILE) {
       std::fprintf(stderr, "%s: %s cannot be read, wrote nothing\n", PROGRAM,

@@ -1,0 +1,43 @@
+// The picture options kinprint-preview and kinprint-chart share, read in one
+// place so that both programs take the same spellings and tell a wrong value
+// in the same words.
+//
+//   kin::preview::PictureOptions p;
+//   switch (kin::preview::picture_option_kind(name)) {   // name without "--"
+//     case kin::preview::PictureOptionKind::kValued: value = the next word; [[fallthrough]];
+//     case kin::preview::PictureOptionKind::kFlag:
+//       if (!kin::preview::take_picture_option(name, value, &p, &error)) { ... error ... }
+//   }
+//
+// The output format is each program's own: the two write different sets.
+#pragma once
+
+#include <string>
+
+#include "preview/chart.h"
+
+namespace kin::preview {
+
+enum class PictureOptionKind : uint8_t {
+  kNone,    // not a picture option
+  kFlag,    // takes no value: --crisp, --trim, --as-printed, --actual-size, --tiles, --poster
+  kValued,  // takes one: --dpi, --paper, --margin, --scale, --overlap, --poster-height, --paper-width
+};
+
+PictureOptionKind picture_option_kind(const std::string& name);
+
+struct PictureOptions {
+  OutputOptions output;       // everything but the format
+  bool page_given = false;    // --paper; else a PDF takes the system's paper
+  double paper_inches = DEFAULT_PAPER_INCHES;  // --paper-width: the fanfold paper
+  std::string layout_option;  // the layout option given ("--tiles"), empty for none
+};
+
+// Takes picture option `name` (without the leading "--") with `value`
+// (nullptr when none was given) into *p. False with the message for the
+// user in *error (no program name, no newline) when the value is wrong or
+// missing, a flag has a value, or a second layout option names another
+// layout; *p is then left as it was.
+bool take_picture_option(const std::string& name, const char* value, PictureOptions* p, std::string* error);
+
+}  // namespace kin::preview
