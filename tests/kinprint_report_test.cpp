@@ -3,7 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "testing/child_process.h"
 
@@ -149,6 +154,26 @@ TEST(KinprintReport, AFailedRunLeavesAnEarlierReportWhole) {
   EXPECT_TRUE(dir.exists("parts/index.txt"));
   EXPECT_TRUE(dir.exists("parts/01-R.txt"));
   EXPECT_TRUE(dir.exists("parts/02-C0.txt"));
+}
+
+// Beyond `ulimit -f` kinprint-report was ended by SIGXFSZ with its
+// temporary file left in the folder; now the write fails, is reported, and
+// the earlier report stays as it was.
+TEST(KinprintReport, AFileSizeLimitFailsTheWriteAndLeavesTheEarlierReport) {
+  TempDir dir;
+  dir.write("family.ged", FAMILY);
+  dir.write("anna.txt", "an earlier report\n");
+  RunOptions o;
+  o.args = {"-c", "ulimit -f 0; exec \"$0\" -o anna.txt family.ged I1", KINPRINT_REPORT};
+  o.cwd = dir.path();
+  RunResult r = fakes::run_built_program("/bin/sh", o);
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err, "kinprint-report: cannot write anna.txt: " + std::string(std::strerror(EFBIG)) + "\n");
+  EXPECT_EQ(dir.read("anna.txt"), "an earlier report\n");
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"anna.txt", "family.ged"}));
 }
 
 TEST(KinprintReport, HelpAndVersion) {
