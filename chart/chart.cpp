@@ -14,7 +14,7 @@
 #include "platform/exit.h"
 #include "platform/memory_source.h"
 #include "preview/chart.h"
-#include "preview/output_file.h"
+#include "platform/output/output_file.h"
 #include "preview/stream.h"
 #include "print/ibm8/band_printer.h"
 #include "print/lq24/band_printer.h"
@@ -74,7 +74,7 @@ preview::StreamStats printed_stats(preview::Family family, int64_t units) {
 // What the way out needs once the printing core ends the run.
 struct Ending {
   batch::MessageConsole* console = nullptr;
-  preview::OutputFile* out = nullptr;
+  output::OutputFile* out = nullptr;
 };
 
 // The printing core ends the run (no person, more than 300 people, the
@@ -175,7 +175,7 @@ int run(Options& o) {
     }
   }
   if (!has_output && format != Format::kText) return usage_error("no OUTPUT given");
-  if (has_output && preview::same_file(input, output)) {
+  if (has_output && output::same_file(input, output)) {
     return usage_error("OUTPUT " + output + " is INPUT itself");
   }
 
@@ -185,8 +185,8 @@ int run(Options& o) {
     if (const int code = gedcom_report(o, in, &report_text); code >= 0) return code;
   }
 
-  preview::guard_output_signals();
-  static preview::OutputFile out;
+  output::guard_output_signals();
+  static output::OutputFile out;
   if (has_output && !out.open(output)) return fail(EXIT_FILE, out.error());
 
   static batch::MessageConsole console;

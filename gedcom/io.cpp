@@ -60,12 +60,6 @@ int MappedFile::open(const std::string& path) {
   return 0;
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 int write_whole_file(const std::string& path, std::string_view bytes, const std::string& protect) {
   if (!protect.empty() && output::same_file(protect, path)) return EEXIST;
   return output::write_whole(path, bytes);

@@ -33,7 +33,4 @@ class MappedFile {
 int write_whole_file(const std::string& path, std::string_view bytes,
                      const std::string& protect);
 
-// True when both names name the same existing file.
-bool same_file(const std::string& a, const std::string& b);
-
 }  // namespace kin::gedcom

@@ -16,7 +16,7 @@
 #include <sys/resource.h>
 
 #include "preview/chart.h"
-#include "preview/output_file.h"
+#include "platform/output/output_file.h"
 #include "preview/paper.h"
 #include "preview/picture_options.h"
 #include "preview/stream.h"
@@ -192,7 +192,7 @@ int parse(int argc, char** argv, Options* o) {
   }
   if (o->stream == nullptr) return usage_error("%s", "no STREAM given");
   // Before anything is read or written: the picture would replace the stream.
-  if (o->output != nullptr && same_file(o->stream, o->output)) {
+  if (o->output != nullptr && output::same_file(o->stream, o->output)) {
     return usage_error("OUTPUT '%s' is the STREAM itself: give another OUTPUT", o->output);
   }
   if (o->output != nullptr && o->format == Format::kNone) {
@@ -317,7 +317,7 @@ int write_text(const Options& o, const Chart& chart) {
 }
 
 int write_output(const Options& o, const Chart& chart) {
-  OutputFile out;
+  output::OutputFile out;
   if (!out.open(o.output)) {
     std::fprintf(stderr, "%s: %s\n", PROGRAM, out.error().c_str());
     return EXIT_FILE;
@@ -345,7 +345,7 @@ int run_preview(int argc, char** argv) {
   const int parsed = parse(argc, argv, &o);
   if (parsed >= 0) return parsed;
 
-  guard_output_signals();
+  output::guard_output_signals();
   try {
     Chart chart(o.family, o.picture.paper_inches, o.output != nullptr || o.text);
     const int read = read_stream(o, chart);

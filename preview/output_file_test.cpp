@@ -1,7 +1,7 @@
 // What kinprint-preview does to what stands at OUTPUT: a failed write
 // never deletes a device, a link or a file it did not make, never leaves
 // half a picture, and the stream is never replaced by its own picture.
-#include "preview/output_file.h"
+#include "platform/output/output_file.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -91,8 +91,8 @@ TEST(OutputFile, ASignalDuringTheWriteRemovesTheTemporaryFile) {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      guard_output_signals();
-      OutputFile out;
+      output::guard_output_signals();
+      output::OutputFile out;
       if (!out.open(dir.file("chart.png"))) _exit(1);
       std::fputs("half a picture", out.stream());
       std::fflush(out.stream());
