@@ -38,8 +38,8 @@ class Printed : public batch::ByteSink {
   // With a file, the bytes go there and nothing else is done with them
   // (the summary is counted from the chart's units); without one, they are
   // read into paper for a picture.
-  Printed(preview::Family family, std::FILE* file, double paper_inches) : file_(file) {
-    if (file == nullptr) chart_ = std::make_unique<preview::Chart>(family, paper_inches);
+  Printed(preview::PrinterFamily family, std::FILE* file, double paper_inches) : file_(file) {
+    if (file == nullptr) chart_ = std::make_unique<preview::Printout>(family, paper_inches);
   }
 
   int put(const uint8_t* data, size_t n) override {
@@ -49,10 +49,10 @@ class Printed : public batch::ByteSink {
   }
   bool finish() { return file_ != nullptr || (chart_ok_ && chart_->finish()); }
   // The paper of a picture (none for a printer file).
-  const preview::Chart& chart() const { return *chart_; }
+  const preview::Printout& chart() const { return *chart_; }
 
  private:
-  std::unique_ptr<preview::Chart> chart_;
+  std::unique_ptr<preview::Printout> chart_;
   std::FILE* file_;
   bool chart_ok_ = true;
 };
@@ -60,8 +60,8 @@ class Printed : public batch::ByteSink {
 // What kinprint-preview would count in the printer file of a chart of
 // `units` units: every unit's rows, and the form feed at the end to the top
 // of the next sheet.
-preview::StreamStats printed_stats(preview::Family family, int64_t units) {
-  const preview::FamilyGeometry& g = preview::geometry(family);
+preview::StreamStats printed_stats(preview::PrinterFamily family, int64_t units) {
+  const preview::PrinterGeometry& g = preview::geometry(family);
   preview::StreamStats s;
   s.family = family;
   s.chart_rows = units * g.unit_rows;
@@ -198,7 +198,7 @@ int run(Options& o) {
   // The printer stream hands over its bytes in 64 KiB pieces: a printer
   // file takes them as they are, without a copy through a second buffer.
   if (format == Format::kPrn) std::setvbuf(out.stream(), nullptr, _IONBF, 0);
-  const preview::Family family = o.ibm ? preview::Family::kIbm8 : preview::Family::kLq24;
+  const preview::PrinterFamily family = o.ibm ? preview::PrinterFamily::kIbm8 : preview::PrinterFamily::kLq24;
   const auto printed =
       std::make_unique<Printed>(family, format == Format::kPrn ? out.stream() : nullptr, o.paper_width);
   static batch::SinkPrinter printer(*printed, has_output ? output.c_str() : "standard output");
@@ -225,7 +225,7 @@ int run(Options& o) {
                  : format == Format::kSvg ? preview::OutputFormat::kSvg
                  : format == Format::kPng ? preview::OutputFormat::kPng
                                           : preview::OutputFormat::kText;
-    // Only a PDF has pages; the system's paper is looked up for it alone.
+    // Only a PDF has pages; the system's page size is looked up for it alone.
     if (format == Format::kPdf && !o.page_given) pic.page = preview::system_page_size();
     std::FILE* to = has_output ? out.stream() : stdout;
     preview::OutputError e;

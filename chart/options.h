@@ -34,10 +34,10 @@ struct Options {
   int generations = 7;
   std::string living = "include";
   // The picture, as kinprint-preview takes them; its format is set from
-  // `format` once that is known. The page is the system's paper unless
+  // `format` once that is known. The page is the system's page size unless
   // --paper names one.
   preview::OutputOptions picture;
-  bool page_given = false;  // --paper; else a PDF takes the system's paper
+  bool page_given = false;  // --paper; else a PDF takes the system's page size
   double paper_width = preview::DEFAULT_PAPER_INCHES;  // the fanfold paper
 };
 

@@ -26,11 +26,11 @@ void check_line(const char* line) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
-    Chart chart;
-    if (chart.feed(data, size) && chart.finish()) {
+    Printout printout;
+    if (printout.feed(data, size) && printout.finish()) {
       std::vector<ChartBox> boxes;
       OutputError e;
-      if (read_boxes(chart, &boxes, &e)) {
+      if (read_boxes(printout, &boxes, &e)) {
         int64_t unit = 0;
         for (const ChartBox& b : boxes) {
           FUZZ_CHECK(b.unit >= 1 && b.unit >= unit);

@@ -23,9 +23,9 @@ class HashSink : public DotSink {
   uint64_t hash = 1469598103934665603ull;
   uint64_t columns = 0;
 
-  void image(Family f, int64_t row, int32_t column, const uint8_t* data, int32_t count) override {
+  void image(PrinterFamily f, int64_t row, int32_t column, const uint8_t* data, int32_t count) override {
     const int bpc = geometry(f).bytes_per_column;
-    FUZZ_CHECK(f != Family::kUnknown);
+    FUZZ_CHECK(f != PrinterFamily::kUnknown);
     FUZZ_CHECK(count > 0);
     FUZZ_CHECK(row >= 0 && row <= longest_paper_rows(f));
     FUZZ_CHECK(column >= 0 && column + count <= LINE_COLUMNS);
@@ -54,7 +54,7 @@ struct Reading {
 
 // piece == 0 reads the input in one call; otherwise in pieces of irregular
 // lengths from 1 to piece bytes.
-Reading read_stream(const uint8_t* data, size_t size, Family forced, size_t piece) {
+Reading read_stream(const uint8_t* data, size_t size, PrinterFamily forced, size_t piece) {
   HashSink sink;
   StreamReader reader(forced, LINE_COLUMNS, &sink);
   bool ok = true;
@@ -100,14 +100,14 @@ void check_same(const Reading& a, const Reading& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const Reading whole = read_stream(data, size, Family::kUnknown, 0);
+  const Reading whole = read_stream(data, size, PrinterFamily::kUnknown, 0);
   if (whole.ok) {
-    FUZZ_CHECK(whole.stats.family != Family::kUnknown);
+    FUZZ_CHECK(whole.stats.family != PrinterFamily::kUnknown);
     FUZZ_CHECK(whole.columns == whole.stats.image_columns);
     FUZZ_CHECK(whole.stats.position >= 0 && whole.stats.ink_end >= 0);
   }
-  check_same(whole, read_stream(data, size, Family::kUnknown, 7));
-  check_same(whole, read_stream(data, size, Family::kUnknown, 4000));
+  check_same(whole, read_stream(data, size, PrinterFamily::kUnknown, 7));
+  check_same(whole, read_stream(data, size, PrinterFamily::kUnknown, 4000));
   if (whole.ok) check_same(whole, read_stream(data, size, whole.stats.family, 0));
   return 0;
 }

@@ -39,7 +39,7 @@ uint32_t column_bits(const Paper& paper, int32_t column, int64_t row, int n) {
 
 }  // namespace
 
-CellRows cell_rows(Family f) { return f == Family::kLq24 ? CellRows{0, 8} : CellRows{12, 10}; }
+CellRows cell_rows(PrinterFamily f) { return f == PrinterFamily::kLq24 ? CellRows{0, 8} : CellRows{12, 10}; }
 
 uint32_t GlyphTable::hash(const CellDots& d) {
   uint32_t h = 2166136261u;
@@ -47,12 +47,12 @@ uint32_t GlyphTable::hash(const CellDots& d) {
   return h;
 }
 
-GlyphTable::GlyphTable(Family f) {
+GlyphTable::GlyphTable(PrinterFamily f) {
   for (int code = 0; code < 128; ++code) {
     CellDots& g = glyphs_[static_cast<size_t>(code)];
     for (int c = 0; c < CELL_DOT_COLUMNS; ++c) {
       uint16_t bits = 0;
-      if (f == Family::kLq24) {
+      if (f == PrinterFamily::kLq24) {
         const unsigned byte = kin::lq24::glyph_set().entry[code][c] & 0xFF;
         for (int r = 0; r < 8; ++r) bits |= static_cast<uint16_t>(((byte >> (7 - r)) & 1) << r);
       } else {
@@ -106,9 +106,9 @@ int GlyphTable::match_masked(const CellDots& dots, const CellDots& care) const {
   return best;
 }
 
-CellDots read_cell(const Paper& paper, Family f, int64_t unit_top, int column, int row) {
+CellDots read_cell(const Paper& paper, PrinterFamily f, int64_t unit_top, int column, int row) {
   const CellRows cr = cell_rows(f);
-  const int n = f == Family::kLq24 ? 8 : 10;
+  const int n = f == PrinterFamily::kLq24 ? 8 : 10;
   const int64_t top = unit_top + cr.first + int64_t{cr.pitch} * row;
   CellDots d{};
   const int32_t first = paper.margin() + column * CELL_DOT_COLUMNS;

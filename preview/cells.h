@@ -21,7 +21,7 @@ struct CellRows {
   int first;  // 12 (8-pin: the band's pins 5 to 8) or 0
   int pitch;  // 10 or 8
 };
-CellRows cell_rows(Family f);
+CellRows cell_rows(PrinterFamily f);
 
 // A cell's dots: bit r of dots[c] is dot row r of dot column c.
 using CellDots = std::array<uint16_t, CELL_DOT_COLUMNS>;
@@ -29,7 +29,7 @@ using CellDots = std::array<uint16_t, CELL_DOT_COLUMNS>;
 // The glyph set of one family, for looking up a cell's dots.
 class GlyphTable {
  public:
-  explicit GlyphTable(Family f);
+  explicit GlyphTable(PrinterFamily f);
 
   // The tile code whose glyph the dots are, -1 when none is. Where glyphs
   // share their dots (the blank ones), a character wins over a tile.
@@ -51,16 +51,16 @@ struct UnitCodes {
   int16_t code[GRID_CELL_COLUMNS][GRID_CELL_ROWS];
 };
 
-class Chart;
+class Printout;
 struct OutputError;
 // Reads unit u (from 0) of the chart; false at a cell that is no glyph,
 // with `error` telling its byte offset.
-bool read_unit(const Chart& chart, const GlyphTable& table, int64_t u, UnitCodes* codes, OutputError* error);
+bool read_unit(const Printout& printout, const GlyphTable& table, int64_t u, UnitCodes* codes, OutputError* error);
 // The units the chart's paper reaches into.
 int64_t unit_count(const StreamStats& stats);
 
 // Reads the dots of cell (column, row) of the unit whose top is paper row
 // `unit_top`.
-CellDots read_cell(const Paper& paper, Family f, int64_t unit_top, int column, int row);
+CellDots read_cell(const Paper& paper, PrinterFamily f, int64_t unit_top, int column, int row);
 
 }  // namespace kin::preview

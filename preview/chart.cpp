@@ -35,7 +35,7 @@ class ImageLog : public DotSink {
   ImageLog(DotSink* next) : next_(next) {}
   void attach(const StreamReader* reader) { reader_ = reader; }
 
-  void image(Family f, int64_t row, int32_t column, const uint8_t* data, int32_t count) override {
+  void image(PrinterFamily f, int64_t row, int32_t column, const uint8_t* data, int32_t count) override {
     family_ = f;
     const uint64_t at = reader_->image_offset();
     if (!images_.empty() && images_.back().offset == at) {
@@ -55,7 +55,7 @@ class ImageLog : public DotSink {
   // column `first`; else in the earliest image whose pins reach dot rows
   // top .. top + rows - 1 there; else `otherwise`.
   uint64_t offset_of(int64_t row, int byte, int64_t top, int rows, int32_t first, uint64_t otherwise) const {
-    const FamilyGeometry& g = geometry(family_);
+    const PrinterGeometry& g = geometry(family_);
     const int64_t span = int64_t{g.pins - 1} * g.pin_pitch + 1;
     auto covers = [&](const Image& i) { return i.first_column <= first && i.end_column > first; };
     auto at = [&](const Image& i, int b) {
@@ -79,11 +79,11 @@ class ImageLog : public DotSink {
   DotSink* next_;
   const StreamReader* reader_ = nullptr;
   int same_row_ = 0;
-  Family family_ = Family::kIbm8;
+  PrinterFamily family_ = PrinterFamily::kIbm8;
   std::vector<Image> images_;
 };
 
-Chart::Chart(Family forced, double paper_inches, bool draw) {
+Printout::Printout(PrinterFamily forced, double paper_inches, bool draw) {
   const int32_t columns = static_cast<int32_t>(std::lround(paper_inches * COLUMNS_PER_INCH));
   paper_ = std::make_unique<Paper>(columns);
   log_ = std::make_unique<ImageLog>(paper_.get());
@@ -91,13 +91,13 @@ Chart::Chart(Family forced, double paper_inches, bool draw) {
   log_->attach(reader_.get());
 }
 
-Chart::~Chart() = default;
+Printout::~Printout() = default;
 
-bool Chart::feed(const uint8_t* data, size_t n) { return reader_->feed(data, n); }
-bool Chart::finish() { return reader_->finish(); }
-const StreamStats& Chart::stats() const { return reader_->stats(); }
-const StreamError& Chart::error() const { return reader_->error(); }
-uint64_t Chart::offset() const { return reader_->offset(); }
+bool Printout::feed(const uint8_t* data, size_t n) { return reader_->feed(data, n); }
+bool Printout::finish() { return reader_->finish(); }
+const StreamStats& Printout::stats() const { return reader_->stats(); }
+const StreamError& Printout::error() const { return reader_->error(); }
+uint64_t Printout::offset() const { return reader_->offset(); }
 
 // ---------------------------------------------------------------------------
 // Paper sizes
@@ -209,12 +209,12 @@ char text_of(int code) {
 
 }  // namespace
 
-bool read_unit(const Chart& chart, const GlyphTable& table, int64_t u, UnitCodes* codes, OutputError* error) {
-  const StreamStats& stats = chart.stats();
-  const Family f = stats.family;
-  const FamilyGeometry& g = geometry(f);
+bool read_unit(const Printout& printout, const GlyphTable& table, int64_t u, UnitCodes* codes, OutputError* error) {
+  const StreamStats& stats = printout.stats();
+  const PrinterFamily f = stats.family;
+  const PrinterGeometry& g = geometry(f);
   const CellRows cr = cell_rows(f);
-  const int dot_rows = f == Family::kLq24 ? 8 : 10;
+  const int dot_rows = f == PrinterFamily::kLq24 ? 8 : 10;
   // Dot rows 0 to 2 of a unit's first cell row may hold the last dots of
   // the gap row above it (8-pin): there only the rest must match.
   CellDots overlapped{};
@@ -223,21 +223,22 @@ bool read_unit(const Chart& chart, const GlyphTable& table, int64_t u, UnitCodes
   const int64_t top = u * g.unit_rows;
   for (int col = 0; col < GRID_CELL_COLUMNS; ++col) {
     for (int row = 0; row < GRID_CELL_ROWS; ++row) {
-      const CellDots dots = read_cell(chart.paper(), f, top, col, row);
+      const CellDots dots = read_cell(printout.paper(), f, top, col, row);
       bool white = true;
       for (uint16_t v : dots) white = white && v == 0;
       int code = white ? 32 : table.match(dots);
-      if (code < 0 && f == Family::kIbm8 && row == 0 && u > 0) code = table.match_masked(dots, overlapped);
+      if (code < 0 && f == PrinterFamily::kIbm8 && row == 0 && u > 0) code = table.match_masked(dots, overlapped);
       if (code < 0) {
         const int64_t cell_top = top + cr.first + int64_t{cr.pitch} * row;
         error->kind = OutputError::kStream;
         // The band (8-pin) or line (24-pin) that prints the cell's first dot row.
-        const int byte = f == Family::kLq24 ? row % 3 : 0;
-        const int64_t start = f == Family::kLq24 ? cell_top - 8 * byte : cell_top - cr.first;
-        error->offset = chart.log().offset_of(start, byte, cell_top, dot_rows, col * CELL_DOT_COLUMNS, chart.offset());
+        const int byte = f == PrinterFamily::kLq24 ? row % 3 : 0;
+        const int64_t start = f == PrinterFamily::kLq24 ? cell_top - 8 * byte : cell_top - cr.first;
+        error->offset =
+            printout.log().offset_of(start, byte, cell_top, dot_rows, col * CELL_DOT_COLUMNS, printout.offset());
         std::snprintf(error->message, sizeof error->message,
                       "unit %lld, cell column %d, cell row %d: its dots are no glyph of the %s glyph set",
-                      static_cast<long long>(u + 1), col, row, f == Family::kLq24 ? "24-pin" : "8-pin");
+                      static_cast<long long>(u + 1), col, row, f == PrinterFamily::kLq24 ? "24-pin" : "8-pin");
         return false;
       }
       codes->code[col][row] = static_cast<int16_t>(code);
@@ -247,18 +248,18 @@ bool read_unit(const Chart& chart, const GlyphTable& table, int64_t u, UnitCodes
 }
 
 int64_t unit_count(const StreamStats& stats) {
-  const FamilyGeometry& g = geometry(stats.family);
+  const PrinterGeometry& g = geometry(stats.family);
   return (stats.paper_rows() + g.unit_rows - 1) / g.unit_rows;
 }
 
-bool read_boxes(const Chart& chart, std::vector<ChartBox>* boxes, OutputError* error) {
-  const GlyphTable table(chart.stats().family);
-  const int64_t units = unit_count(chart.stats());
+bool read_boxes(const Printout& printout, std::vector<ChartBox>* boxes, OutputError* error) {
+  const GlyphTable table(printout.stats().family);
+  const int64_t units = unit_count(printout.stats());
   UnitCodes unit;
   auto& codes = unit.code;
   boxes->clear();
   for (int64_t u = 0; u < units; ++u) {
-    if (!read_unit(chart, table, u, &unit, error)) return false;
+    if (!read_unit(printout, table, u, &unit, error)) return false;
     for (int gen = 0; gen < 7; ++gen) {
       const int b = 60 - 10 * gen;
       if (codes[b][0] != 5 || codes[b + 6][0] != 3 || codes[b][32] != 6 || codes[b + 6][32] != 4) continue;
@@ -291,9 +292,9 @@ constexpr double PNG_DPI = 150;
 constexpr double TRIM_MARGIN = 0.1;  // inches of paper kept around the ink
 constexpr double PDF_DPI = 300;
 
-bool write_text(const Chart& chart, std::FILE* out, OutputError* error) {
+bool write_text(const Printout& printout, std::FILE* out, OutputError* error) {
   std::vector<ChartBox> boxes;
-  if (!read_boxes(chart, &boxes, error)) return false;
+  if (!read_boxes(printout, &boxes, error)) return false;
   for (const ChartBox& b : boxes) {
     std::fprintf(out, "%lld\t%d\t%s\t%s\t%s\t%s\t%s\n", static_cast<long long>(b.unit), b.generation,
                  b.lines[0], b.lines[1], b.lines[2], b.lines[3], b.lines[4]);
@@ -303,13 +304,13 @@ bool write_text(const Chart& chart, std::FILE* out, OutputError* error) {
 
 }  // namespace
 
-bool write_chart(const Chart& chart, const OutputOptions& opts, std::FILE* out, OutputError* error) {
+bool write_chart(const Printout& printout, const OutputOptions& opts, std::FILE* out, OutputError* error) {
   *error = OutputError{};
-  const StreamStats& stats = chart.stats();
+  const StreamStats& stats = printout.stats();
   try {
     switch (opts.format) {
       case OutputFormat::kText:
-        return write_text(chart, out, error);
+        return write_text(printout, out, error);
       case OutputFormat::kPng: {
         RenderOptions rs;
         rs.family = stats.family;
@@ -322,14 +323,14 @@ bool write_chart(const Chart& chart, const OutputOptions& opts, std::FILE* out, 
         // that hold ink. --crisp keeps one square a dot.
         const bool grey = !opts.crisp;
         if (grey) rs.dpi *= GreyRows::SAMPLES;
-        const Renderer r(chart.paper(), rs);
+        const Renderer r(printout.paper(), rs);
         const GreyRows greys(r);
         const ImageRows& whole = grey ? static_cast<const ImageRows&>(greys) : r;
         int64_t x = 0;
         int64_t y = 0;
         int64_t w = whole.width();
         int64_t h = whole.height();
-        if (opts.trim && ink_box(chart.paper(), r, TRIM_MARGIN, &x, &y, &w, &h) && grey) {
+        if (opts.trim && ink_box(printout.paper(), r, TRIM_MARGIN, &x, &y, &w, &h) && grey) {
           // The box in the fine image's pixels, widened to whole grey pixels.
           const int64_t s = GreyRows::SAMPLES;
           const int64_t x1 = (x + w + s - 1) / s;
@@ -345,15 +346,15 @@ bool write_chart(const Chart& chart, const OutputOptions& opts, std::FILE* out, 
       }
       case OutputFormat::kPdf: {
         std::vector<ChartBox> boxes;
-        if (opts.text_layer && !read_boxes(chart, &boxes, error)) return false;
+        if (opts.text_layer && !read_boxes(printout, &boxes, error)) return false;
         OutputOptions o = opts;
         if (o.dpi <= 0) o.dpi = PDF_DPI;
-        return write_pdf(chart.paper(), stats, boxes, o, out, error->message, sizeof error->message);
+        return write_pdf(printout.paper(), stats, boxes, o, out, error->message, sizeof error->message);
       }
       case OutputFormat::kSvg: {
         std::vector<ChartBox> boxes;
-        if (opts.text_layer && !read_boxes(chart, &boxes, error)) return false;
-        return write_svg(chart, boxes, out, error);
+        if (opts.text_layer && !read_boxes(printout, &boxes, error)) return false;
+        return write_svg(printout, boxes, out, error);
       }
     }
   } catch (const std::bad_alloc&) {

@@ -2,13 +2,13 @@
 // chart (kinprint-preview, kinprint-chart): a printer stream read into
 // paper, and that paper written as PDF, SVG, PNG or plain text.
 //
-//   kin::preview::Chart chart;                      // family found from the stream
-//   if (!chart.feed(bytes, n) || !chart.finish()) { ... chart.error() ... }
+//   kin::preview::Printout printout;                // family found from the stream
+//   if (!printout.feed(bytes, n) || !printout.finish()) { ... printout.error() ... }
 //   kin::preview::OutputOptions o;
 //   o.format = kin::preview::OutputFormat::kPdf;
 //   o.page = kin::preview::system_page_size();      // what the user's system prints on
 //   kin::preview::OutputError e;
-//   if (!kin::preview::write_chart(chart, o, out, &e)) { ... e.kind, e.offset, e.message ... }
+//   if (!kin::preview::write_chart(printout, o, out, &e)) { ... e.kind, e.offset, e.message ... }
 //
 // Every writer streams to `out`; none holds the whole picture. Writing the
 // bytes is the caller's concern: check ferror/fclose of `out` afterwards.
@@ -54,7 +54,7 @@ struct PageSize {
 // or with a unit: "210x297mm", "21x29.7cm", "8.5x11in". False for anything
 // else, or a side under 1 or over 200 inches.
 bool parse_page_size(const char* text, PageSize* out);
-// The paper the system prints on, found as Debian's tools find it
+// The page size the system prints on, found as Debian's tools find it
 // (PAPERSIZE, then the system's papersize file, then the locale's
 // LC_PAPER), else Letter.
 PageSize system_page_size();
@@ -69,7 +69,7 @@ struct OutputOptions {
   bool upright = true;   // PNG and an actual-size PDF: false keeps the printer's orientation
 
   // PDF only.
-  PageSize page;                          // the paper of the pages
+  PageSize page;                          // the size of the pages
   double margin = 0.25;                   // inches kept clear on every side of a page
   PdfLayout layout = PdfLayout::kFit;
   double scale = 1;                       // kTiles: the chart's size, 1 full size
@@ -96,17 +96,18 @@ struct OutputError {
 // paper can be told by its byte offset.
 class ImageLog;
 
-// A printer stream read into paper.
-class Chart {
+// A printer stream played into paper: what the printer put out, and
+// where each bit image of the stream landed on it.
+class Printout {
  public:
   // `forced`: the family, or kUnknown to find it from the stream;
   // `paper_inches`: the fanfold paper's width; `draw` false only checks the
   // stream and leaves the paper white.
-  explicit Chart(Family forced = Family::kUnknown, double paper_inches = DEFAULT_PAPER_INCHES,
-                 bool draw = true);
-  ~Chart();
-  Chart(const Chart&) = delete;
-  Chart& operator=(const Chart&) = delete;
+  explicit Printout(PrinterFamily forced = PrinterFamily::kUnknown,
+                    double paper_inches = DEFAULT_PAPER_INCHES, bool draw = true);
+  ~Printout();
+  Printout(const Printout&) = delete;
+  Printout& operator=(const Printout&) = delete;
 
   // As StreamReader's: the next piece of the stream, then its end.
   bool feed(const uint8_t* data, size_t n);
@@ -128,7 +129,7 @@ class Chart {
 // PDF, SVG and text read the boxes back from the cells first (PDF and SVG
 // only with text_layer), so a cell that is no glyph fails them with kStream
 // before a byte is written.
-bool write_chart(const Chart& chart, const OutputOptions& opts, std::FILE* out, OutputError* error);
+bool write_chart(const Printout& printout, const OutputOptions& opts, std::FILE* out, OutputError* error);
 
 // One person box read back from the paper.
 struct ChartBox {
@@ -140,6 +141,6 @@ struct ChartBox {
 
 // Every box of the chart in order (unit by unit, generation 0 first).
 // False at the first cell that is no glyph, with `error` telling it.
-bool read_boxes(const Chart& chart, std::vector<ChartBox>* boxes, OutputError* error);
+bool read_boxes(const Printout& printout, std::vector<ChartBox>* boxes, OutputError* error);
 
 }  // namespace kin::preview

@@ -41,10 +41,10 @@ void lay(fakes::Unit& u, int column, int from, const char* text) {
 }
 
 bool read(const std::string& stream, std::vector<ChartBox>* boxes, OutputError* e) {
-  Chart chart;
-  EXPECT_TRUE(chart.feed(reinterpret_cast<const uint8_t*>(stream.data()), stream.size()));
-  EXPECT_TRUE(chart.finish()) << chart.error().message;
-  return read_boxes(chart, boxes, e);
+  Printout printout;
+  EXPECT_TRUE(printout.feed(reinterpret_cast<const uint8_t*>(stream.data()), stream.size()));
+  EXPECT_TRUE(printout.finish()) << printout.error().message;
+  return read_boxes(printout, boxes, e);
 }
 
 TEST(ReadBoxes, GivesEachBoxItsUnitGenerationAndTrimmedLines) {

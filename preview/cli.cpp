@@ -83,7 +83,7 @@ enum class Format { kNone, kPng, kPdf, kSvg };
 struct Options {
   const char* stream = nullptr;
   const char* output = nullptr;
-  Family family = Family::kUnknown;
+  PrinterFamily family = PrinterFamily::kUnknown;
   Format format = Format::kNone;
   bool stats = false;
   bool text = false;
@@ -170,7 +170,7 @@ int parse(int argc, char** argv, Options* o) {
         const char* v = takes_value();
         if (v == nullptr) return usage_error("option '%s' needs a value", a);
         if (is("family")) {
-          if (!one_of(v, {{"ibm", Family::kIbm8}, {"lq", Family::kLq24}}, &o->family)) {
+          if (!one_of(v, {{"ibm", PrinterFamily::kIbm8}, {"lq", PrinterFamily::kLq24}}, &o->family)) {
             return usage_error("--family is ibm or lq, not '%s'", v);
           }
         } else if (!one_of(v, {{"png", Format::kPng}, {"pdf", Format::kPdf}, {"svg", Format::kSvg}}, &o->format)) {
@@ -225,9 +225,9 @@ void summary(const StreamStats& s, bool valid, const char* written) {
 }
 
 void print_stats(std::FILE* to, const StreamStats& s) {
-  const FamilyGeometry& g = geometry(s.family);
+  const PrinterGeometry& g = geometry(s.family);
   std::fprintf(to, "family: %s (%s)\n", family_name(s.family),
-              s.family == Family::kLq24 ? "24-pin, ESC * 33 bit images at 1/180 inch"
+              s.family == PrinterFamily::kLq24 ? "24-pin, ESC * 33 bit images at 1/180 inch"
                                         : "8-pin, ESC L bit images at 1/216 inch");
   std::fprintf(to, "commands:\n");
   for (int c = 0; c < static_cast<int>(Command::kCount); ++c) {
@@ -253,7 +253,7 @@ void print_stats(std::FILE* to, const StreamStats& s) {
 }
 
 // Reads the whole stream into the chart; returns -1 or an exit code.
-int read_stream(const Options& o, Chart& chart) {
+int read_stream(const Options& o, Printout& printout) {
   std::FILE* in = std::strcmp(o.stream, "-") == 0 ? stdin : std::fopen(o.stream, "rb");
   if (in == nullptr) {
     std::fprintf(stderr, "%s: cannot read %s: %s\n", PROGRAM, o.stream, std::strerror(errno));
@@ -263,7 +263,7 @@ int read_stream(const Options& o, Chart& chart) {
   bool ok = true;
   for (;;) {
     const size_t n = std::fread(buffer->bytes, 1, READ_CHUNK, in);
-    if (n > 0 && !chart.feed(buffer->bytes, n)) {
+    if (n > 0 && !printout.feed(buffer->bytes, n)) {
       ok = false;
       break;
     }
@@ -276,10 +276,10 @@ int read_stream(const Options& o, Chart& chart) {
     std::fprintf(stderr, "%s: cannot read %s: %s\n", PROGRAM, o.stream, std::strerror(err));
     return EXIT_FILE;
   }
-  if (ok) ok = chart.finish();
+  if (ok) ok = printout.finish();
   if (!ok) {
     std::fprintf(stderr, "%s: %s: offset %llu: %s\n", PROGRAM, stream_name(o),
-                 static_cast<unsigned long long>(chart.error().offset), chart.error().message);
+                 static_cast<unsigned long long>(printout.error().offset), printout.error().message);
     return EXIT_INVALID;
   }
   return -1;
@@ -306,9 +306,9 @@ int output_failed(const Options& o, const OutputError& e) {
   return EXIT_RENDER;
 }
 
-int write_text(const Options& o, const Chart& chart) {
+int write_text(const Options& o, const Printout& printout) {
   OutputError e;
-  if (!write_chart(chart, output_options(o), stdout, &e)) return output_failed(o, e);
+  if (!write_chart(printout, output_options(o), stdout, &e)) return output_failed(o, e);
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
     std::fprintf(stderr, "%s: cannot write standard output: %s\n", PROGRAM, std::strerror(errno));
     return EXIT_FILE;
@@ -316,14 +316,14 @@ int write_text(const Options& o, const Chart& chart) {
   return EXIT_OK;
 }
 
-int write_output(const Options& o, const Chart& chart) {
+int write_output(const Options& o, const Printout& printout) {
   output::OutputFile out;
   if (!out.open(o.output)) {
     std::fprintf(stderr, "%s: %s\n", PROGRAM, out.error().c_str());
     return EXIT_FILE;
   }
   OutputError e;
-  const bool ok = write_chart(chart, output_options(o), out.stream(), &e);
+  const bool ok = write_chart(printout, output_options(o), out.stream(), &e);
   // A failed write is told as such, whatever libpng or cairo made of it;
   // the file is then removed if this run made it, never if it stood there.
   if (ok ? !out.commit() : out.write_failed()) {
@@ -347,18 +347,18 @@ int run_preview(int argc, char** argv) {
 
   output::guard_output_signals();
   try {
-    Chart chart(o.family, o.picture.paper_inches, o.output != nullptr || o.text);
-    const int read = read_stream(o, chart);
+    Printout printout(o.family, o.picture.paper_inches, o.output != nullptr || o.text);
+    const int read = read_stream(o, printout);
     if (read == EXIT_FILE) {
       std::fprintf(stderr, "%s: %s cannot be read, wrote nothing\n", PROGRAM,
                    std::strcmp(o.stream, "-") == 0 ? "standard input" : o.stream);
       return read;
     }
     if (read >= 0) {
-      summary(chart.stats(), false, "nothing");
+      summary(printout.stats(), false, "nothing");
       return read;
     }
-    const StreamStats& stats = chart.stats();
+    const StreamStats& stats = printout.stats();
     // With the picture on standard output, the statistics go beside it.
     std::FILE* stats_to = o.output != nullptr && std::strcmp(o.output, "-") == 0 ? stderr : stdout;
     if (o.stats) {
@@ -366,7 +366,7 @@ int run_preview(int argc, char** argv) {
       std::fflush(stats_to);
     }
     if (o.text) {
-      const int code = write_text(o, chart);
+      const int code = write_text(o, printout);
       summary(stats, true, code == EXIT_OK ? "standard output" : "nothing");
       return code;
     }
@@ -374,13 +374,13 @@ int run_preview(int argc, char** argv) {
       summary(stats, true, "nothing");
       return EXIT_OK;
     }
-    const int code = write_output(o, chart);
+    const int code = write_output(o, printout);
     if (o.stats && code == EXIT_OK) {
       rusage usage{};
       getrusage(RUSAGE_SELF, &usage);
       std::fprintf(stats_to, "peak memory: %.1f MiB (paper raster %.1f MiB)\n",
                    static_cast<double>(usage.ru_maxrss) / 1024,
-                   static_cast<double>(chart.paper().bytes()) / (1 << 20));
+                   static_cast<double>(printout.paper().bytes()) / (1 << 20));
       std::fflush(stats_to);
     }
     summary(stats, true, code == EXIT_OK ? (std::strcmp(o.output, "-") == 0 ? "standard output" : o.output)

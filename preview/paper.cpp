@@ -37,9 +37,9 @@ constexpr PinTables make_pin_tables() {
 
 constexpr PinTables PINS = make_pin_tables();
 
-template <Family F>
+template <PrinterFamily F>
 inline uint32_t pins_of(const uint8_t* column) {
-  if constexpr (F == Family::kIbm8) {
+  if constexpr (F == PrinterFamily::kIbm8) {
     return PINS.ibm8[column[0]];
   } else {
     return PINS.reversed[column[0]] | PINS.reversed[column[1]] << 8 | PINS.reversed[column[2]] << 16;
@@ -127,10 +127,10 @@ void Paper::place(int32_t column, int64_t row, uint32_t pins, int span) {
   }
 }
 
-template <Family F>
+template <PrinterFamily F>
 void Paper::fill(int64_t row, int32_t column, const uint8_t* data, int32_t count) {
-  constexpr int BPC = F == Family::kIbm8 ? 1 : 3;
-  constexpr int SPAN = F == Family::kIbm8 ? 22 : 24;  // rows from the top pin to the lowest
+  constexpr int BPC = F == PrinterFamily::kIbm8 ? 1 : 3;
+  constexpr int SPAN = F == PrinterFamily::kIbm8 ? 22 : 24;  // rows from the top pin to the lowest
   const int64_t in = row % BLOCK_ROWS;
   // Nearly always every pin lands in one block, in one or two words of a column.
   const bool one_block = in + SPAN <= BLOCK_ROWS;
@@ -184,11 +184,11 @@ void Paper::fill(int64_t row, int32_t column, const uint8_t* data, int32_t count
   for (; c < count; ++c) put(c);
 }
 
-void Paper::image(Family f, int64_t row, int32_t column, const uint8_t* data, int32_t count) {
-  if (f == Family::kLq24) {
-    fill<Family::kLq24>(row, column, data, count);
+void Paper::image(PrinterFamily f, int64_t row, int32_t column, const uint8_t* data, int32_t count) {
+  if (f == PrinterFamily::kLq24) {
+    fill<PrinterFamily::kLq24>(row, column, data, count);
   } else {
-    fill<Family::kIbm8>(row, column, data, count);
+    fill<PrinterFamily::kIbm8>(row, column, data, count);
   }
 }
 

@@ -31,7 +31,7 @@ class Paper : public DotSink {
   Paper(const Paper&) = delete;
   Paper& operator=(const Paper&) = delete;
 
-  void image(Family f, int64_t row, int32_t column, const uint8_t* data, int32_t count) override;
+  void image(PrinterFamily f, int64_t row, int32_t column, const uint8_t* data, int32_t count) override;
 
   int32_t columns() const { return columns_; }
   int32_t margin() const { return margin_; }
@@ -64,7 +64,7 @@ class Paper : public DotSink {
   // The words of the tile of `column` in the block of `row`, made on first use.
   uint64_t* tile_for(int64_t row, int32_t column);
   uint64_t* new_tile();
-  template <Family F>
+  template <PrinterFamily F>
   void fill(int64_t row, int32_t column, const uint8_t* data, int32_t count);
   void place(int32_t column, int64_t row, uint32_t pins, int span);
 

@@ -33,26 +33,26 @@ std::vector<uint8_t> sparse_image(int bytes_per_column, int32_t count, uint32_t 
 // against the edges of the raster's blocks and tiles, and nowhere else.
 TEST(Paper, PutsEveryFiredPinAtItsDot) {
   struct Case {
-    Family family;
+    PrinterFamily family;
     int64_t row;
     int32_t column;
     int32_t count;
   };
   constexpr int64_t B = Paper::BLOCK_ROWS;
   const Case cases[] = {
-      {Family::kIbm8, 0, 0, 990},          // the whole print line
-      {Family::kIbm8, 61, 5, 300},         // pins across two words of a column
-      {Family::kIbm8, B - 10, 33, 200},    // pins across two blocks
-      {Family::kIbm8, 3 * B - 22, 0, 97},  // the lowest pin on a block's last row
-      {Family::kIbm8, 3 * B - 21, 0, 97},  // the lowest pin alone in the next block
-      {Family::kLq24, 0, 0, 990},
-      {Family::kLq24, 62, 1, 333},          // pins across two words
-      {Family::kLq24, 5 * B - 24, 38, 64},  // the lowest pin on a block's last row
-      {Family::kLq24, 5 * B - 23, 38, 64},  // the lowest pin alone in the next block
-      {Family::kLq24, 7 * B - 1, 700, 290},
+      {PrinterFamily::kIbm8, 0, 0, 990},          // the whole print line
+      {PrinterFamily::kIbm8, 61, 5, 300},         // pins across two words of a column
+      {PrinterFamily::kIbm8, B - 10, 33, 200},    // pins across two blocks
+      {PrinterFamily::kIbm8, 3 * B - 22, 0, 97},  // the lowest pin on a block's last row
+      {PrinterFamily::kIbm8, 3 * B - 21, 0, 97},  // the lowest pin alone in the next block
+      {PrinterFamily::kLq24, 0, 0, 990},
+      {PrinterFamily::kLq24, 62, 1, 333},          // pins across two words
+      {PrinterFamily::kLq24, 5 * B - 24, 38, 64},  // the lowest pin on a block's last row
+      {PrinterFamily::kLq24, 5 * B - 23, 38, 64},  // the lowest pin alone in the next block
+      {PrinterFamily::kLq24, 7 * B - 1, 700, 290},
   };
   for (const Case& c : cases) {
-    const FamilyGeometry& g = geometry(c.family);
+    const PrinterGeometry& g = geometry(c.family);
     const std::vector<uint8_t> data = sparse_image(g.bytes_per_column, c.count, static_cast<uint32_t>(c.row));
     Paper paper(COLUMNS);
     paper.image(c.family, c.row, c.column, data.data(), c.count);
@@ -77,14 +77,14 @@ TEST(Paper, PutsEveryFiredPinAtItsDot) {
 TEST(Paper, HoldsOnlyTheTilesWithInk) {
   Paper paper(COLUMNS);
   const std::vector<uint8_t> white(990, 0);
-  paper.image(Family::kIbm8, 0, 0, white.data(), 990);
+  paper.image(PrinterFamily::kIbm8, 0, 0, white.data(), 990);
   EXPECT_EQ(paper.bytes(), 0u);
   EXPECT_FALSE(paper.dot(paper.margin(), 0));
 
   std::vector<uint8_t> two(990, 0);
   two[0] = 0x80;    // the first column of the line, in the first tile
   two[900] = 0x01;  // a tile further along
-  paper.image(Family::kIbm8, 5 * Paper::BLOCK_ROWS, 0, two.data(), 990);
+  paper.image(PrinterFamily::kIbm8, 5 * Paper::BLOCK_ROWS, 0, two.data(), 990);
   const size_t tile = size_t{Paper::TILE_COLUMNS} * Paper::WORDS_PER_COLUMN * 8;
   EXPECT_EQ(paper.bytes(), 2 * tile);
   EXPECT_EQ(paper.block_count(), 6);

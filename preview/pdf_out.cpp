@@ -607,7 +607,7 @@ class Writer {
   const StreamStats& stats_;
   const std::vector<ChartBox>& boxes_;
   const OutputOptions& o_;
-  const FamilyGeometry& g_;
+  const PrinterGeometry& g_;
   double across_;  // the paper's width, inches
   int64_t sheet_rows_;
   int64_t sheets_;
@@ -623,7 +623,7 @@ class Writer {
 }  // namespace
 
 bool units_on_sheet(const StreamStats& stats, int64_t sheet, int64_t* first, int64_t* last) {
-  const FamilyGeometry& g = geometry(stats.family);
+  const PrinterGeometry& g = geometry(stats.family);
   const int64_t sheet_rows = int64_t{SHEET_INCHES} * g.rows_per_inch;
   const int64_t units = (stats.chart_rows + g.unit_rows - 1) / g.unit_rows;
   const int64_t a = (sheet * sheet_rows + g.unit_rows - 1) / g.unit_rows;
@@ -634,7 +634,7 @@ bool units_on_sheet(const StreamStats& stats, int64_t sheet, int64_t* first, int
 }
 
 bool units_in_rows(const StreamStats& stats, int64_t first_row, int64_t end_row, int64_t* first, int64_t* last) {
-  const FamilyGeometry& g = geometry(stats.family);
+  const PrinterGeometry& g = geometry(stats.family);
   const int64_t units = (stats.chart_rows + g.unit_rows - 1) / g.unit_rows;
   const int64_t a = first_row / g.unit_rows;
   const int64_t b = std::min(units, (end_row + g.unit_rows - 1) / g.unit_rows) - 1;

@@ -1,4 +1,4 @@
-// The PDF writer: the chart on pages of real paper. Each page's ink is an
+// The PDF writer: the chart on pages for any printer. Each page's ink is an
 // image of the paper at the page's resolution; the boxes' text lies under
 // it as white text, so a viewer finds and copies the names. Layouts:
 // - fit (the default): each 11-inch sheet scaled to fit inside the

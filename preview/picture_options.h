@@ -28,7 +28,7 @@ PictureOptionKind picture_option_kind(const std::string& name);
 
 struct PictureOptions {
   OutputOptions output;       // everything but the format
-  bool page_given = false;    // --paper; else a PDF takes the system's paper
+  bool page_given = false;    // --paper; else a PDF takes the system's page size
   double paper_inches = DEFAULT_PAPER_INCHES;  // --paper-width: the fanfold paper
   std::string layout_option;  // the layout option given ("--tiles"), empty for none
 };

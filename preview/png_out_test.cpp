@@ -45,13 +45,13 @@ std::string png_file(const Renderer& r, unsigned workers) {
   return bytes;
 }
 
-struct Chart {
+struct Played {
   Paper paper{1020};
   StreamStats stats;
 };
 
-void play(const std::string& bytes, Chart* chart) {
-  StreamReader reader(Family::kUnknown, chart->paper.line_columns(), &chart->paper);
+void play(const std::string& bytes, Played* chart) {
+  StreamReader reader(PrinterFamily::kUnknown, chart->paper.line_columns(), &chart->paper);
   ASSERT_TRUE(reader.feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
   ASSERT_TRUE(reader.finish());
   chart->stats = reader.stats();
@@ -66,7 +66,7 @@ TEST(PngOut, WritesTheRenderedPixelsTheSameOnAnyNumberOfThreads) {
     fakes::draw_box(units[k], static_cast<int>(k % 7));
     fakes::draw_sibling_line(units[k], 40, false);
   }
-  Chart chart;
+  Played chart;
   play(fakes::lq24_chart(units), &chart);
 
   struct Look {
@@ -103,7 +103,7 @@ TEST(PngOut, WritesTheRenderedPixelsTheSameOnAnyNumberOfThreads) {
 TEST(PngOut, WritesTheSmallestImages) {
   std::vector<fakes::Unit> units(1);
   fakes::draw_box(units[0], 2);
-  Chart chart;
+  Played chart;
   play(fakes::ibm8_chart(units), &chart);
   for (int64_t end_row : {chart.stats.paper_rows(), int64_t{1}}) {
     RenderOptions opts;
@@ -125,7 +125,7 @@ TEST(PngOut, WritesTheSmallestImages) {
 TEST(PngOut, ReportsAWriteError) {
   std::vector<fakes::Unit> units(12);
   for (fakes::Unit& u : units) fakes::draw_box(u, 1);
-  Chart chart;
+  Played chart;
   play(fakes::ibm8_chart(units), &chart);
   RenderOptions opts;
   opts.family = chart.stats.family;

@@ -47,10 +47,10 @@ constexpr int MAX_CHORDS = 64;  // enough for the highest resolution offered
 
 Renderer::Renderer(const Paper& paper, const RenderOptions& opts)
     : paper_(paper), opts_(opts) {
-  const FamilyGeometry& g = geometry(opts.family);
+  const PrinterGeometry& g = geometry(opts.family);
   rows_per_inch_ = g.rows_per_inch;
   paper_inches_ = static_cast<double>(paper.columns()) / COLUMNS_PER_INCH;
-  const double diameter = opts.family == Family::kLq24 ? DOT_DIAMETER_LQ24 : DOT_DIAMETER_IBM8;
+  const double diameter = opts.family == PrinterFamily::kLq24 ? DOT_DIAMETER_LQ24 : DOT_DIAMETER_IBM8;
   // A dot is never smaller than a pixel's reach, so that at a low resolution
   // no dot (and no thin line) falls between the pixel centres.
   radius_ = std::max(diameter / 2, std::sqrt(0.5) / opts.dpi);

@@ -33,7 +33,7 @@ class ImageRows {
 constexpr int GREY_LEVELS = 16;
 
 struct RenderOptions {
-  Family family = Family::kIbm8;
+  PrinterFamily family = PrinterFamily::kIbm8;
   double dpi = 150;
   bool crisp = false;    // one square per dot position instead of round dots
   bool upright = true;   // the sheet turned a quarter turn anticlockwise

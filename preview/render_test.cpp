@@ -46,7 +46,7 @@ struct Rendered {
 // that the seams between strips are crossed too.
 Rendered render(const std::string& bytes, double dpi, bool crisp = false, bool upright = true) {
   Paper paper(PAPER_COLUMNS);
-  StreamReader reader(Family::kUnknown, paper.line_columns(), &paper);
+  StreamReader reader(PrinterFamily::kUnknown, paper.line_columns(), &paper);
   EXPECT_TRUE(reader.feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
   EXPECT_TRUE(reader.finish()) << reader.error().message;
   RenderOptions opts;
@@ -119,8 +119,8 @@ TEST(Render, SiblingLineThroughUnitsAndGapRowsIsUnbroken) {
     class Strikes : public DotSink {
      public:
       std::vector<int> count = std::vector<int>(5 * 400, 0);
-      void image(Family f, int64_t row, int32_t column, const uint8_t* data, int32_t n) override {
-        const FamilyGeometry& g = geometry(f);
+      void image(PrinterFamily f, int64_t row, int32_t column, const uint8_t* data, int32_t n) override {
+        const PrinterGeometry& g = geometry(f);
         const int32_t c0 = 14 * 38;
         if (column > c0 || column + n <= c0) return;
         for (int b = 0; b < g.bytes_per_column; ++b)
@@ -129,7 +129,7 @@ TEST(Render, SiblingLineThroughUnitsAndGapRowsIsUnbroken) {
               ++count[static_cast<size_t>(row + (8 * b + bit) * g.pin_pitch)];
       }
     } strikes;
-    StreamReader reader(Family::kUnknown, 990, &strikes);
+    StreamReader reader(PrinterFamily::kUnknown, 990, &strikes);
     ASSERT_TRUE(reader.feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
     int64_t first = -1;
     int64_t last = -1;

@@ -13,36 +13,36 @@ constexpr uint8_t LF = 0x0A;
 constexpr uint8_t CR = 0x0D;
 constexpr uint8_t FF = 0x0C;
 
-constexpr FamilyGeometry IBM8 = {216, 8, 3, 1, 36, 396};
-constexpr FamilyGeometry LQ24 = {180, 24, 1, 3, 30, 330};
+constexpr PrinterGeometry IBM8 = {216, 8, 3, 1, 36, 396};
+constexpr PrinterGeometry LQ24 = {180, 24, 1, 3, 30, 330};
 
-int index_of(Family f) { return f == Family::kLq24 ? 1 : 0; }
+int index_of(PrinterFamily f) { return f == PrinterFamily::kLq24 ? 1 : 0; }
 
 }  // namespace
 
-const FamilyGeometry& geometry(Family f) { return f == Family::kLq24 ? LQ24 : IBM8; }
+const PrinterGeometry& geometry(PrinterFamily f) { return f == PrinterFamily::kLq24 ? LQ24 : IBM8; }
 
-int64_t longest_paper_rows(Family f) {
-  const FamilyGeometry& g = geometry(f);
+int64_t longest_paper_rows(PrinterFamily f) {
+  const PrinterGeometry& g = geometry(f);
   const int64_t sheet = int64_t{SHEET_INCHES} * g.rows_per_inch;
   const int64_t chart = int64_t{LONGEST_CHART_UNITS} * g.unit_rows + g.sixth_inch;
   return (chart + sheet - 1) / sheet * sheet;
 }
 
-const char* family_name(Family f) {
+const char* family_name(PrinterFamily f) {
   switch (f) {
-    case Family::kIbm8: return "ibm";
-    case Family::kLq24: return "lq";
-    case Family::kUnknown: break;
+    case PrinterFamily::kIbm8: return "ibm";
+    case PrinterFamily::kLq24: return "lq";
+    case PrinterFamily::kUnknown: break;
   }
   return "unknown";
 }
 
-const char* stream_kind(Family f) {
+const char* stream_kind(PrinterFamily f) {
   switch (f) {
-    case Family::kIbm8: return "an 8-pin stream";
-    case Family::kLq24: return "a 24-pin stream";
-    case Family::kUnknown: break;
+    case PrinterFamily::kIbm8: return "an 8-pin stream";
+    case PrinterFamily::kLq24: return "a 24-pin stream";
+    case PrinterFamily::kUnknown: break;
   }
   return "a stream of unknown family";
 }
@@ -72,7 +72,7 @@ const char* ending_name(Ending e) {
 }
 
 std::string describe_stream(const StreamStats& s, bool valid) {
-  const FamilyGeometry& g = geometry(s.family);
+  const PrinterGeometry& g = geometry(s.family);
   const int64_t rows = valid ? s.chart_rows : s.position;
   char units[48];
   if (rows % g.unit_rows == 0) {
@@ -87,7 +87,7 @@ std::string describe_stream(const StreamStats& s, bool valid) {
   return line;
 }
 
-StreamReader::StreamReader(Family forced, int32_t line_columns, DotSink* sink)
+StreamReader::StreamReader(PrinterFamily forced, int32_t line_columns, DotSink* sink)
     : forced_(forced), line_columns_(line_columns), sink_(sink) {}
 
 bool StreamReader::fail(uint64_t at, const char* fmt, ...) {
@@ -107,14 +107,14 @@ bool StreamReader::command(Command c) {
   return true;
 }
 
-bool StreamReader::set_family(Family f, uint64_t at) {
-  const char* what = f == Family::kIbm8 ? "ESC L (8-pin bit image)" : "ESC * 33 (24-pin bit image)";
-  if (forced_ != Family::kUnknown && f != forced_) {
+bool StreamReader::set_family(PrinterFamily f, uint64_t at) {
+  const char* what = f == PrinterFamily::kIbm8 ? "ESC L (8-pin bit image)" : "ESC * 33 (24-pin bit image)";
+  if (forced_ != PrinterFamily::kUnknown && f != forced_) {
     stats_.family = f;  // what the stream is, for the summary
     stats_.position = position_[index_of(f)];
     return fail(at, "%s in a stream read as the %s family", what, family_name(forced_));
   }
-  if (stats_.family == Family::kUnknown) {
+  if (stats_.family == PrinterFamily::kUnknown) {
     stats_.family = f;
     family_offset_ = at;
     stats_.position = position_[index_of(f)];
@@ -140,7 +140,7 @@ bool StreamReader::advance(bool form_feed, uint64_t at) {
     }
   }
   column_ = 0;
-  const Family f = stats_.family == Family::kUnknown ? Family::kIbm8 : stats_.family;
+  const PrinterFamily f = stats_.family == PrinterFamily::kUnknown ? PrinterFamily::kIbm8 : stats_.family;
   stats_.position = position_[index_of(f)];
   if (!paper_past_longest(at)) return false;
   return command(form_feed ? Command::kFormFeed : Command::kLineFeed);
@@ -150,23 +150,24 @@ bool StreamReader::advance(bool form_feed, uint64_t at) {
 // (the fault) once it has in every family the stream can still be.
 bool StreamReader::paper_past_longest(uint64_t at) {
   bool within = false;
-  for (const Family f : {Family::kIbm8, Family::kLq24}) {
+  for (const PrinterFamily f : {PrinterFamily::kIbm8, PrinterFamily::kLq24}) {
     const int i = index_of(f);
     if (past_longest_[i] == kNever && position_[i] > longest_paper_rows(f)) past_longest_[i] = at;
-    const bool possible = stats_.family != Family::kUnknown ? stats_.family == f
-                                                             : forced_ == Family::kUnknown || forced_ == f;
+    const bool possible = stats_.family != PrinterFamily::kUnknown
+                              ? stats_.family == f
+                              : forced_ == PrinterFamily::kUnknown || forced_ == f;
     if (possible && past_longest_[i] == kNever) within = true;
   }
   if (within) return true;
-  const Family f = stats_.family != Family::kUnknown ? stats_.family
-                   : forced_ != Family::kUnknown     ? forced_
-                                                     : Family::kIbm8;
-  const FamilyGeometry& g = geometry(f);
+  const PrinterFamily f = stats_.family != PrinterFamily::kUnknown ? stats_.family
+                          : forced_ != PrinterFamily::kUnknown      ? forced_
+                                                                    : PrinterFamily::kIbm8;
+  const PrinterGeometry& g = geometry(f);
   return fail(past_longest_[index_of(f)], "the paper runs past %lld inches, more than the longest chart (%d units)",
               static_cast<long long>(longest_paper_rows(f) / g.rows_per_inch), LONGEST_CHART_UNITS);
 }
 
-bool StreamReader::start_image(Family f) {
+bool StreamReader::start_image(PrinterFamily f) {
   if (!set_family(f, command_start_)) return false;
   const int32_t count = n1_ + 256 * int32_t{n2_};
   if (column_ + count > line_columns_) {
@@ -174,7 +175,7 @@ bool StreamReader::start_image(Family f) {
                 "a bit image of %d columns at column %d runs past the print line of %d columns",
                 count, column_, line_columns_);
   }
-  command(f == Family::kIbm8 ? Command::kImage8 : Command::kImage24);
+  command(f == PrinterFamily::kIbm8 ? Command::kImage8 : Command::kImage24);
   image_remaining_ = count;
   image_offset_ = offset_;
   image_column_ = column_;
@@ -185,7 +186,7 @@ bool StreamReader::start_image(Family f) {
 
 // Hands whole columns of the current bit image to the sink.
 void StreamReader::image_bytes(const uint8_t* data, size_t n) {
-  const FamilyGeometry& g = geometry(stats_.family);
+  const PrinterGeometry& g = geometry(stats_.family);
   const int bpc = g.bytes_per_column;
   const int64_t row = stats_.position;
 
@@ -319,7 +320,7 @@ bool StreamReader::feed(const uint8_t* data, size_t n) {
         break;
       case State::kEscL2:
         n2_ = b;
-        if (!start_image(Family::kIbm8)) return false;
+        if (!start_image(PrinterFamily::kIbm8)) return false;
         break;
       case State::kStar:
         if (b != 33) {
@@ -333,7 +334,7 @@ bool StreamReader::feed(const uint8_t* data, size_t n) {
         break;
       case State::kStarN2:
         n2_ = b;
-        if (!start_image(Family::kLq24)) return false;
+        if (!start_image(PrinterFamily::kLq24)) return false;
         break;
       case State::kData:
         break;
@@ -360,14 +361,14 @@ bool StreamReader::finish() {
                   static_cast<unsigned long long>(command_start_));
   }
   if (offset_ == 0) return fail(0, "the stream is empty");
-  if (stats_.family == Family::kUnknown) {
+  if (stats_.family == PrinterFamily::kUnknown) {
     // A run ended before its first bit image reached the printer leaves only
     // the set-up and the cancel bytes, and those tell the family: ESC @ LF
     // ends an 8-pin run, ESC 2 LF a 24-pin one.
-    Family f = Family::kUnknown;
-    if (last_[1] == Command::kLineFeed && last_[0] == Command::kReset) f = Family::kIbm8;
-    if (last_[1] == Command::kLineFeed && last_[0] == Command::kSixthInch) f = Family::kLq24;
-    if (f == Family::kUnknown || (forced_ != Family::kUnknown && forced_ != f)) {
+    PrinterFamily f = PrinterFamily::kUnknown;
+    if (last_[1] == Command::kLineFeed && last_[0] == Command::kReset) f = PrinterFamily::kIbm8;
+    if (last_[1] == Command::kLineFeed && last_[0] == Command::kSixthInch) f = PrinterFamily::kLq24;
+    if (f == PrinterFamily::kUnknown || (forced_ != PrinterFamily::kUnknown && forced_ != f)) {
       return fail(offset_, "the stream holds no bit image");
     }
     stats_.family = f;
@@ -380,8 +381,8 @@ bool StreamReader::finish() {
   if (a == Command::kSixthInch && b == Command::kFormFeed) {
     stats_.ending = Ending::kFinished;
   } else if (b == Command::kLineFeed &&
-             ((stats_.family == Family::kIbm8 && a == Command::kReset) ||
-              (stats_.family == Family::kLq24 && a == Command::kSixthInch))) {
+             ((stats_.family == PrinterFamily::kIbm8 && a == Command::kReset) ||
+              (stats_.family == PrinterFamily::kLq24 && a == Command::kSixthInch))) {
     stats_.ending = Ending::kCancelled;
   }
   stats_.chart_rows = stats_.ending == Ending::kUnfinished ? position_[f] : before_feed_[f];

@@ -10,10 +10,10 @@
 
 namespace kin::preview {
 
-enum class Family : uint8_t { kUnknown, kIbm8, kLq24 };
+enum class PrinterFamily : uint8_t { kUnknown, kIbm8, kLq24 };
 
 // How the paper is measured down the page and how a bit image fires.
-struct FamilyGeometry {
+struct PrinterGeometry {
   int rows_per_inch;     // native step down the paper: 216 or 180 per inch
   int pins;              // 8 or 24
   int pin_pitch;         // rows between neighbouring pins: 3 or 1
@@ -22,11 +22,11 @@ struct FamilyGeometry {
   int unit_rows;         // one unit of the chart (11/6 inch): 396 or 330
 };
 
-const FamilyGeometry& geometry(Family f);
+const PrinterGeometry& geometry(PrinterFamily f);
 // "ibm" or "lq" ("unknown" before the family is known).
-const char* family_name(Family f);
+const char* family_name(PrinterFamily f);
 // "an 8-pin stream", "a 24-pin stream" or "a stream of unknown family".
-const char* stream_kind(Family f);
+const char* stream_kind(PrinterFamily f);
 
 constexpr int COLUMNS_PER_INCH = 120;  // ESC L and ESC * 33: 120 dots per inch
 constexpr int SHEET_INCHES = 11;       // a sheet of the fanfold paper
@@ -39,7 +39,7 @@ constexpr int LONGEST_CHART_UNITS = 299;
 // top of the next sheet (50 sheets, 550 inches, in both families). A stream
 // that feeds more is refused, so no run's memory or time grows with paper
 // beyond what a chart can hold.
-int64_t longest_paper_rows(Family f);
+int64_t longest_paper_rows(PrinterFamily f);
 
 enum class Command : uint8_t {
   kReset,       // ESC @
@@ -62,7 +62,7 @@ enum class Ending : uint8_t {
 const char* ending_name(Ending e);
 
 struct StreamStats {
-  Family family = Family::kUnknown;
+  PrinterFamily family = PrinterFamily::kUnknown;
   uint64_t commands[static_cast<int>(Command::kCount)] = {};
   uint64_t image_columns = 0;  // bit-image columns received
   int64_t position = 0;        // head's top pin, in rows from the top of the first sheet
@@ -84,7 +84,7 @@ std::string describe_stream(const StreamStats& s, bool valid);
 class DotSink {
  public:
   virtual ~DotSink() = default;
-  virtual void image(Family f, int64_t row, int32_t column, const uint8_t* data,
+  virtual void image(PrinterFamily f, int64_t row, int32_t column, const uint8_t* data,
                      int32_t count) = 0;
 };
 
@@ -97,7 +97,7 @@ class StreamReader {
  public:
   // `forced` is the family given by the user, kUnknown to find it from the
   // stream; `line_columns` is how many columns fit on the print line.
-  StreamReader(Family forced, int32_t line_columns, DotSink* sink);
+  StreamReader(PrinterFamily forced, int32_t line_columns, DotSink* sink);
 
   // Interprets the next piece of the stream. Returns false at the first
   // fault; error() then tells it, and every later call fails again.
@@ -119,13 +119,13 @@ class StreamReader {
 
   bool fail(uint64_t at, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
   bool command(Command c);
-  bool start_image(Family f);
+  bool start_image(PrinterFamily f);
   bool advance(bool form_feed, uint64_t at);
   bool paper_past_longest(uint64_t at);
-  bool set_family(Family f, uint64_t at);
+  bool set_family(PrinterFamily f, uint64_t at);
   void image_bytes(const uint8_t* data, size_t n);
 
-  Family forced_;
+  PrinterFamily forced_;
   int32_t line_columns_;
   DotSink* sink_;
   StreamStats stats_;

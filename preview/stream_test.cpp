@@ -22,7 +22,7 @@ struct Read {
   StreamError error;
 };
 
-Read read(const std::string& bytes, Family forced = Family::kUnknown, DotSink* sink = nullptr) {
+Read read(const std::string& bytes, PrinterFamily forced = PrinterFamily::kUnknown, DotSink* sink = nullptr) {
   StreamReader r(forced, LINE, sink);
   bool ok = r.feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   if (ok) ok = r.finish();
@@ -48,7 +48,7 @@ std::string image24(int columns, uint8_t fill = 0) {
 }
 
 // Reads a chart of `size` bytes that one of the programs wrote and finished.
-StreamStats read_finished(const std::string& chart, size_t size, Family family) {
+StreamStats read_finished(const std::string& chart, size_t size, PrinterFamily family) {
   EXPECT_EQ(chart.size(), size);
   const Read r = read(chart);
   EXPECT_TRUE(r.ok) << r.error.message;
@@ -61,7 +61,7 @@ TEST(StreamReader, AcceptsWhatBothProgramsWriteAndCountsIt) {
   std::vector<Unit> units(3);
   for (Unit& u : units) fakes::draw_box(u, 2);
 
-  const StreamStats a = read_finished(fakes::ibm8_chart(units), 3 + 3 * 117987u + 3, Family::kIbm8);
+  const StreamStats a = read_finished(fakes::ibm8_chart(units), 3 + 3 * 117987u + 3, PrinterFamily::kIbm8);
   EXPECT_EQ(a.chart_rows, 3 * 396);
   EXPECT_EQ(a.position, 11 * 216);  // the form feed ends the sheet
   EXPECT_EQ(count(a, Command::kImage8), 3u * (39 * 3 + 6));
@@ -69,7 +69,7 @@ TEST(StreamReader, AcceptsWhatBothProgramsWriteAndCountsIt) {
   EXPECT_EQ(count(a, Command::kSpacing), 1 + 3u * (39 * 2 + 1));
   EXPECT_EQ(count(a, Command::kFormFeed), 1u);
 
-  const StreamStats b = read_finished(fakes::lq24_chart(units), 3 + 3 * 40074u + 3, Family::kLq24);
+  const StreamStats b = read_finished(fakes::lq24_chart(units), 3 + 3 * 40074u + 3, PrinterFamily::kLq24);
   EXPECT_EQ(b.chart_rows, 3 * 330);
   EXPECT_EQ(count(b, Command::kImage24), 3u * 14);
   EXPECT_EQ(b.image_columns, 3u * 14 * 952);
@@ -106,29 +106,29 @@ TEST(StreamReader, RefusesForeignBytesWithTheirOffset) {
   struct Case {
     const char* name;
     std::string bytes;
-    Family forced;
+    PrinterFamily forced;
     uint64_t offset;
     const char* says;
   };
   const Case cases[] = {
-      {"unknown byte", ok8 + "A", Family::kUnknown, ok8.size(), "unknown byte 0x41 ('A')"},
-      {"tab", ok8 + "\t", Family::kUnknown, ok8.size(), "unknown byte 0x09"},
-      {"unknown command", ok8 + "\x1BK\x01", Family::kUnknown, ok8.size(), "unknown command ESC 0x4B ('K')"},
-      {"other bit-image mode", ok24 + "\x1B*\x20\x01", Family::kUnknown, ok24.size(), "mode 32"},
-      {"24-pin image in an 8-pin stream", ok8 + image24(2), Family::kUnknown, ok8.size(), "mixed families"},
-      {"8-pin image in a 24-pin stream", ok24 + image8(2), Family::kUnknown, ok24.size(), "mixed families"},
-      {"family given", ok8, Family::kLq24, 3, "read as the lq family"},
-      {"image cut short", ok8 + image8(952).substr(0, 500), Family::kUnknown, ok8.size() + 500,
+      {"unknown byte", ok8 + "A", PrinterFamily::kUnknown, ok8.size(), "unknown byte 0x41 ('A')"},
+      {"tab", ok8 + "\t", PrinterFamily::kUnknown, ok8.size(), "unknown byte 0x09"},
+      {"unknown command", ok8 + "\x1BK\x01", PrinterFamily::kUnknown, ok8.size(), "unknown command ESC 0x4B ('K')"},
+      {"other bit-image mode", ok24 + "\x1B*\x20\x01", PrinterFamily::kUnknown, ok24.size(), "mode 32"},
+      {"24-pin image in an 8-pin stream", ok8 + image24(2), PrinterFamily::kUnknown, ok8.size(), "mixed families"},
+      {"8-pin image in a 24-pin stream", ok24 + image8(2), PrinterFamily::kUnknown, ok24.size(), "mixed families"},
+      {"family given", ok8, PrinterFamily::kLq24, 3, "read as the lq family"},
+      {"image cut short", ok8 + image8(952).substr(0, 500), PrinterFamily::kUnknown, ok8.size() + 500,
        "starts at offset 12: 456 of its bytes are missing"},
-      {"24-pin column cut short", ok24 + image24(2).substr(0, 7), Family::kUnknown, ok24.size() + 7,
+      {"24-pin column cut short", ok24 + image24(2).substr(0, 7), PrinterFamily::kUnknown, ok24.size() + 7,
        "4 of its bytes are missing"},
-      {"command cut short", ok8 + "\x1B" "3", Family::kUnknown, ok8.size() + 2, "ends inside the command"},
-      {"count cut short", ok8 + "\x1BL\x10", Family::kUnknown, ok8.size() + 3, "ends inside the command"},
-      {"past the print line", "\x1B" "3\x18" + image8(600) + image8(400), Family::kUnknown, 607,
+      {"command cut short", ok8 + "\x1B" "3", PrinterFamily::kUnknown, ok8.size() + 2, "ends inside the command"},
+      {"count cut short", ok8 + "\x1BL\x10", PrinterFamily::kUnknown, ok8.size() + 3, "ends inside the command"},
+      {"past the print line", "\x1B" "3\x18" + image8(600) + image8(400), PrinterFamily::kUnknown, 607,
        "a bit image of 400 columns at column 600 runs past the print line of 990 columns"},
-      {"empty", "", Family::kUnknown, 0, "the stream is empty"},
-      {"no bit image", "\x1B" "3\x18\n\n\x1B" "2\x0C", Family::kUnknown, 8, "holds no bit image"},
-      {"cancel bytes of the other family given", "\x1B" "3\x18\x1B@\n", Family::kLq24, 6, "holds no bit image"},
+      {"empty", "", PrinterFamily::kUnknown, 0, "the stream is empty"},
+      {"no bit image", "\x1B" "3\x18\n\n\x1B" "2\x0C", PrinterFamily::kUnknown, 8, "holds no bit image"},
+      {"cancel bytes of the other family given", "\x1B" "3\x18\x1B@\n", PrinterFamily::kLq24, 6, "holds no bit image"},
   };
   for (const Case& c : cases) {
     const Read r = read(c.bytes, c.forced);
@@ -145,14 +145,14 @@ TEST(StreamReader, RunCancelledBeforeItsFirstBitImageIsAWholeCancelledStream) {
   struct Case {
     const char* name;
     std::string bytes;
-    Family family;
+    PrinterFamily family;
   };
   const Case cases[] = {
-      {"8-pin: ESC @ LF", "\x1B" "3\x18\x1B@\n", Family::kIbm8},
-      {"24-pin: ESC 2 LF", "\x1B" "3\x18\x1B" "2\n", Family::kLq24},
+      {"8-pin: ESC @ LF", "\x1B" "3\x18\x1B@\n", PrinterFamily::kIbm8},
+      {"24-pin: ESC 2 LF", "\x1B" "3\x18\x1B" "2\n", PrinterFamily::kLq24},
   };
   for (const Case& c : cases) {
-    for (const Family forced : {Family::kUnknown, c.family}) {
+    for (const PrinterFamily forced : {PrinterFamily::kUnknown, c.family}) {
       const Read r = read(c.bytes, forced);
       ASSERT_TRUE(r.ok) << c.name << ": " << r.error.message;
       EXPECT_EQ(r.stats.family, c.family) << c.name;
@@ -166,8 +166,8 @@ TEST(StreamReader, RunCancelledBeforeItsFirstBitImageIsAWholeCancelledStream) {
 // chart, so no more is read: a stream of line feeds alone once took memory
 // and time for every inch of its paper.
 TEST(StreamReader, PaperPastTheLongestChartIsRefusedAtTheFeedThatRunsPast) {
-  const int64_t ibm_rows = longest_paper_rows(Family::kIbm8);
-  const int64_t lq_rows = longest_paper_rows(Family::kLq24);
+  const int64_t ibm_rows = longest_paper_rows(PrinterFamily::kIbm8);
+  const int64_t lq_rows = longest_paper_rows(PrinterFamily::kLq24);
   ASSERT_EQ(ibm_rows, 50 * 11 * 216);  // 299 units and the finish: 50 sheets
   ASSERT_EQ(lq_rows, 50 * 11 * 180);
   auto feeds = [](int64_t n) { return std::string(static_cast<size_t>(n), '\n'); };
@@ -179,30 +179,30 @@ TEST(StreamReader, PaperPastTheLongestChartIsRefusedAtTheFeedThatRunsPast) {
   struct Case {
     const char* name;
     std::string bytes;
-    Family forced;
+    PrinterFamily forced;
     bool ok;
     uint64_t offset;  // of the line feed that runs past
   };
   const Case cases[] = {
-      {"8-pin, to the end of the last sheet", img8 + feeds(ibm_feeds), Family::kUnknown, true, 0},
-      {"8-pin, one line past", img8 + feeds(ibm_feeds + 1) + img8, Family::kUnknown, false,
+      {"8-pin, to the end of the last sheet", img8 + feeds(ibm_feeds), PrinterFamily::kUnknown, true, 0},
+      {"8-pin, one line past", img8 + feeds(ibm_feeds + 1) + img8, PrinterFamily::kUnknown, false,
        img8.size() + static_cast<uint64_t>(ibm_feeds)},
-      {"24-pin, to the end of the last sheet", img24 + feeds(lq_feeds), Family::kUnknown, true, 0},
-      {"24-pin, one line past", img24 + feeds(lq_feeds + 1), Family::kUnknown, false,
+      {"24-pin, to the end of the last sheet", img24 + feeds(lq_feeds), PrinterFamily::kUnknown, true, 0},
+      {"24-pin, one line past", img24 + feeds(lq_feeds + 1), PrinterFamily::kUnknown, false,
        img24.size() + static_cast<uint64_t>(lq_feeds)},
       // Before the first bit image the feeds count in both families' steps
       // (30 rows: 1/6 inch on a 24-pin printer, less on an 8-pin one); a
       // 24-pin image then finds its paper already past, at the feed that did it.
-      {"feeds, then a 24-pin image", thirty + feeds(lq_rows / 30 + 1) + img24, Family::kUnknown, false,
+      {"feeds, then a 24-pin image", thirty + feeds(lq_rows / 30 + 1) + img24, PrinterFamily::kUnknown, false,
        thirty.size() + static_cast<uint64_t>(lq_rows / 30)},
-      {"feeds read as 24-pin", thirty + feeds(lq_rows / 30 + 1), Family::kLq24, false,
+      {"feeds read as 24-pin", thirty + feeds(lq_rows / 30 + 1), PrinterFamily::kLq24, false,
        thirty.size() + static_cast<uint64_t>(lq_rows / 30)},
-      {"feeds, then an 8-pin image", thirty + feeds(lq_rows / 30 + 1) + img8, Family::kUnknown, true, 0},
-      {"feeds only, past both", thirty + feeds(ibm_rows / 30 + 1), Family::kUnknown, false,
+      {"feeds, then an 8-pin image", thirty + feeds(lq_rows / 30 + 1) + img8, PrinterFamily::kUnknown, true, 0},
+      {"feeds only, past both", thirty + feeds(ibm_rows / 30 + 1), PrinterFamily::kUnknown, false,
        thirty.size() + static_cast<uint64_t>(ibm_rows / 30)},
       // A form feed at the top of a sheet moves nothing, however many there are.
-      {"form feeds at the end", img8 + feeds(ibm_feeds) + std::string(1000, '\f'), Family::kUnknown, true, 0},
-      {"a line and a form feed past the end", img8 + feeds(ibm_feeds) + "\n\f", Family::kUnknown, false,
+      {"form feeds at the end", img8 + feeds(ibm_feeds) + std::string(1000, '\f'), PrinterFamily::kUnknown, true, 0},
+      {"a line and a form feed past the end", img8 + feeds(ibm_feeds) + "\n\f", PrinterFamily::kUnknown, false,
        img8.size() + static_cast<uint64_t>(ibm_feeds)},
   };
   for (const Case& c : cases) {
@@ -216,7 +216,7 @@ TEST(StreamReader, PaperPastTheLongestChartIsRefusedAtTheFeedThatRunsPast) {
 }
 
 TEST(StreamReader, StopsAtTheFirstFaultForGood) {
-  StreamReader r(Family::kUnknown, LINE, nullptr);
+  StreamReader r(PrinterFamily::kUnknown, LINE, nullptr);
   const uint8_t bad[] = {'x'};
   EXPECT_FALSE(r.feed(bad, 1));
   const std::string good = image8(1);
@@ -251,8 +251,8 @@ TEST(StreamReader, FormFeedAtTheTopOfASheetMovesNothing) {
 class Strikes : public DotSink {
  public:
   std::vector<std::pair<int64_t, int32_t>> dots;
-  void image(Family f, int64_t row, int32_t column, const uint8_t* data, int32_t count) override {
-    const FamilyGeometry& g = geometry(f);
+  void image(PrinterFamily f, int64_t row, int32_t column, const uint8_t* data, int32_t count) override {
+    const PrinterGeometry& g = geometry(f);
     for (int32_t k = 0; k < count; ++k)
       for (int b = 0; b < g.bytes_per_column; ++b)
         for (int bit = 0; bit < 8; ++bit)
@@ -264,14 +264,14 @@ class Strikes : public DotSink {
 TEST(StreamReader, FiresEachPinAtItsRow) {
   Strikes s;
   // 8-pin: bit 80 is the top pin, pins 3 rows apart; 24-pin: pins 1 row apart.
-  ASSERT_TRUE(read("\n" + image8(2, 0x81), Family::kUnknown, &s).ok);
+  ASSERT_TRUE(read("\n" + image8(2, 0x81), PrinterFamily::kUnknown, &s).ok);
   const std::vector<std::pair<int64_t, int32_t>> want8 = {{36, 0}, {36 + 21, 0}, {36, 1}, {36 + 21, 1}};
   EXPECT_EQ(s.dots, want8);
   s.dots.clear();
   std::string lq = "\x1B*!\x01";
   lq += '\0';
   lq += "\x80\x01\x01";
-  ASSERT_TRUE(read(lq, Family::kUnknown, &s).ok);
+  ASSERT_TRUE(read(lq, PrinterFamily::kUnknown, &s).ok);
   const std::vector<std::pair<int64_t, int32_t>> want24 = {{0, 0}, {15, 0}, {23, 0}};
   EXPECT_EQ(s.dots, want24);
 }
@@ -284,10 +284,10 @@ TEST(StreamReader, GivesTheSameDotsWhateverThePiecesItIsFedIn) {
   const std::string bytes = fakes::lq24_chart(units);
 
   Paper whole(1020);
-  ASSERT_TRUE(read(bytes, Family::kUnknown, &whole).ok);
+  ASSERT_TRUE(read(bytes, PrinterFamily::kUnknown, &whole).ok);
   for (size_t piece : {size_t{1}, size_t{2}, size_t{5}, size_t{4096}}) {
     Paper paper(1020);
-    StreamReader r(Family::kUnknown, LINE, &paper);
+    StreamReader r(PrinterFamily::kUnknown, LINE, &paper);
     for (size_t at = 0; at < bytes.size(); at += piece) {
       const size_t n = std::min(piece, bytes.size() - at);
       ASSERT_TRUE(r.feed(reinterpret_cast<const uint8_t*>(bytes.data()) + at, n));

@@ -107,18 +107,18 @@ bool is_font(int code) { return code >= 33 && code <= 127; }
 
 }  // namespace
 
-bool write_svg(const Chart& chart, const std::vector<ChartBox>& boxes, std::FILE* out, OutputError* error) {
-  const Paper& paper = chart.paper();
-  const StreamStats& stats = chart.stats();
-  const Family f = stats.family;
-  const FamilyGeometry& g = geometry(f);
+bool write_svg(const Printout& printout, const std::vector<ChartBox>& boxes, std::FILE* out, OutputError* error) {
+  const Paper& paper = printout.paper();
+  const StreamStats& stats = printout.stats();
+  const PrinterFamily f = stats.family;
+  const PrinterGeometry& g = geometry(f);
   const CellRows cells = cell_rows(f);
   const int row_units = UNITS / g.rows_per_inch;  // 10 or 12
-  const int dot_rows = f == Family::kLq24 ? 8 : 10;
+  const int dot_rows = f == PrinterFamily::kLq24 ? 8 : 10;
   const int64_t rows = stats.paper_rows();
   const int64_t width = rows * row_units;                    // along the paper
   const int64_t height = int64_t{paper.columns()} * COLUMN_UNITS;  // across it
-  const double diameter = (f == Family::kLq24 ? DOT_DIAMETER_LQ24 : DOT_DIAMETER_IBM8) * UNITS;
+  const double diameter = (f == PrinterFamily::kLq24 ? DOT_DIAMETER_LQ24 : DOT_DIAMETER_IBM8) * UNITS;
   // The upright view: along the paper to the right, the paper's right edge on top.
   auto x_of = [&](int64_t row) { return row * row_units + row_units / 2; };
   auto y_of = [&](int64_t column) { return height - column * COLUMN_UNITS - COLUMN_UNITS / 2; };
@@ -147,7 +147,7 @@ bool write_svg(const Chart& chart, const std::vector<ChartBox>& boxes, std::FILE
   // cell's top left corner.
   bool used[128] = {};
   for (int64_t u = 0; u < units; ++u) {
-    if (!read_unit(chart, table, u, &codes, error)) return false;
+    if (!read_unit(printout, table, u, &codes, error)) return false;
     const int64_t top = u * g.unit_rows;
     const int64_t end = std::min(rows, top + g.unit_rows);
     if (end <= top) continue;

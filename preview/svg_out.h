@@ -13,6 +13,6 @@
 
 namespace kin::preview {
 
-bool write_svg(const Chart& chart, const std::vector<ChartBox>& boxes, std::FILE* out, OutputError* error);
+bool write_svg(const Printout& printout, const std::vector<ChartBox>& boxes, std::FILE* out, OutputError* error);
 
 }  // namespace kin::preview
