@@ -246,10 +246,33 @@ struct File::Data {
     if (t.size & Text::JOINED) return joined[t.offset];
     return bytes.substr(t.offset, t.size);
   }
-  int find_xref(std::string_view xref) const;  // person index, or -1
   XrefIndex xrefs;
   void build_index();  // fills xrefs; marks the second record of an xref
   bool detect_charset = true;  // false once the bytes were converted to UTF-8
 };
+
+// What the names, the dates and the walk read of one person: the texts of
+// their record, in the file's character set (File::Data::charset).
+struct PersonTexts {
+  std::string_view name;  // the first NAME's text
+  std::string_view given, surname, prefix, suffix, surname_prefix;  // its parts
+  std::string_view birth, christening, death, burial, other_date;   // DATE texts
+  bool death_event = false;  // a DEAT or BURI, with or without a date
+  bool has_name = false;
+};
+
+inline PersonTexts texts_of(const File::Data& d, uint32_t person) {
+  const Individual& i = d.people[person];
+  return PersonTexts{d.view(i.name),  d.view(i.given), d.view(i.surname), d.view(i.prefix),
+                     d.view(i.suffix), d.view(i.surname_prefix), d.view(i.birth),
+                     d.view(i.christening), d.view(i.death), d.view(i.burial),
+                     d.view(i.other_date), i.death_event, i.has_name};
+}
+
+// The person's xref with its at signs, or "(no xref)", for messages.
+inline std::string xref_text(const File::Data& d, uint32_t person) {
+  std::string_view x = d.view(d.people[person].xref);
+  return x.empty() ? "(no xref)" : std::string(x);
+}
 
 }  // namespace kin::gedcom

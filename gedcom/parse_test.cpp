@@ -1,0 +1,166 @@
+// The reader: line ends, blanks, xrefs, character sets, faults named by
+// their line, and large files read on several threads.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gedcom/gedcom.h"
+#include "testing/gedcom_trees.h"
+
+namespace kin::gedcom {
+namespace {
+
+using namespace fakes;
+
+// ---- structure ----------------------------------------------------------
+
+TEST(Parse, AnyLineEndLeadingBlanksAndXrefForm) {
+  const std::string lf =
+      "0 HEAD\n0 @a b:1@ INDI\n1 NAME Ann /Lee/\n1 FAMS @F-1@\n0 @x2@ INDI\n1 NAME Bo /Lee/\n1 FAMC @F-1@\n"
+      "0 @F-1@ FAM\n1 WIFE @a b:1@\n1 CHIL @x2@\n0 TRLR\n";
+  std::string want = report_of(lf, "@a b:1@");
+  ASSERT_EQ(read_back(want).size(), 2u);
+  auto replace_all = [](std::string s, const std::string& from, const std::string& to) {
+    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+    return s;
+  };
+  const std::string variants[] = {
+      replace_all(lf, "\n", "\r\n"),
+      replace_all(lf, "\n", "\r"),
+      replace_all(replace_all(lf, "\n1 ", "\n   1 "), "\n0 ", "\n\t0 "),
+      replace_all(lf, "\n", "\n\n"),  // blank lines between
+      "\xEF\xBB\xBF" + lf,
+      lf + "\x1A",  // a DOS end-of-file byte
+  };
+  for (const std::string& v : variants) EXPECT_EQ(report_of(v, "@a b:1@"), want) << v;
+}
+
+TEST(Parse, TheFirstRecordOfAnXrefCountsAndMissingRecordsAreNoLinks) {
+  File file;
+  ASSERT_TRUE(file.open(std::string(GEDCOM_TESTDATA) + "/malformed/duplicate-xref.ged").ok());
+  EXPECT_EQ(file.find("", {}), (std::vector<std::string>{"@I1@  First Person  1 person\n"}));
+  File missing;
+  ASSERT_TRUE(missing.open(std::string(GEDCOM_TESTDATA) + "/malformed/missing-xref.ged").ok());
+  EXPECT_EQ(missing.find("", {}), (std::vector<std::string>{"@I1@  John Smith  1 person\n"}));
+}
+
+// A file large enough that the index, the links and the name search are
+// shared out between threads: the answers are those of the file order.
+TEST(Parse, ALargeFileGivesTheSameAnswersOnSeveralThreads) {
+  std::string g = "0 HEAD\n1 CHAR UTF-8\n";
+  const int N = 70000;
+  for (int i = 0; i < N; ++i) {
+    g += "0 @P" + std::to_string(i) + "@ INDI\n1 NAME N" + std::to_string(i) + " /\xC3\x96lund" +
+         std::to_string(i % 7) + "/\n";
+    if (i < 9) g += "1 FAMS @F" + std::to_string(i) + "@\n";
+    if (i > 0 && i < 10) g += "1 FAMC @F" + std::to_string(i - 1) + "@\n";
+  }
+  for (int i = 0; i < 9; ++i)
+    g += "0 @F" + std::to_string(i) + "@ FAM\n1 HUSB @P" + std::to_string(i) + "@\n1 CHIL @P" +
+         std::to_string(i + 1) + "@\n";
+  g += "0 @P5@ INDI\n1 NAME Second /Record/\n0 TRLR\n";  // a second P5: ignored
+  File file;
+  ASSERT_TRUE(file.parse(g).ok());
+  std::vector<std::string> found = file.find("olund3", {});
+  ASSERT_EQ(found.size(), static_cast<size_t>(N / 7));
+  EXPECT_EQ(found[0], "@P3@  N3 \xC3\x96LUND3  7 people\n");
+  EXPECT_EQ(found[1], "@P10@  N10 \xC3\x96LUND3  1 person\n");
+  EXPECT_EQ(found.back(), "@P69996@  N69996 \xC3\x96LUND3  1 person\n");
+  EXPECT_TRUE(file.find("Second Record", {}).empty());
+  int p = -1;
+  ASSERT_TRUE(file.resolve("P5", &p).ok());
+  EXPECT_EQ(file.display_name(p), "N5 \xC3\x96LUND5");
+  std::string out, notes;
+  ASSERT_TRUE(file.report(0, {}, out, notes).ok());
+  std::vector<Back> back = read_back(out);
+  ASSERT_EQ(back.size(), 7u);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(back[i].given, "N" + std::to_string(i) + " ");
+}
+
+// A file of several megabytes is read in stretches on several threads: a
+// fault, the trailer, the header and continued values far into it count as
+// they do in a small file, and line numbers are those of the whole file.
+TEST(Parse, ALargeFileReadInStretchesKeepsTheFileOrder) {
+  std::string body = "0 HEAD\n1 CHAR ANSEL\n";
+  const int N = 60000;  // about 4 MB
+  for (int i = 0; i < N; ++i) {
+    body += "0 @P" + std::to_string(i) + "@ INDI\n1 NAME Nm" + std::to_string(i) +
+            " /Far/\n2 GIVN Nm" + std::to_string(i) + "\n1 BIRT\n2 DATE 1" +
+            std::to_string(100 + i % 900) + "\n2 PLAC Somewhere in the county of nowhere\n";
+  }
+  const int lines = 2 + 6 * N;
+  struct Case {
+    std::string tail;
+    std::string message;  // empty: read
+  } cases[] = {
+      {"0 TRLR\n", ""},
+      {"0 @Q@ INDI\n1 NAME A\nnot a line\n0 TRLR\n",
+       "big.ged is not a GEDCOM file: line " + std::to_string(lines + 3) + " does not begin with a level number\n"},
+      {"\n\n0 @Q@ INDI\n", "big.ged is cut short: it ends at line " + std::to_string(lines + 3) +
+                                  " without its last line \"0 TRLR\"\n"},
+      {"0 TRLR\n" + body.substr(20) + "garbage\n", ""},  // after the trailer nothing counts
+  };
+  for (const Case& c : cases) {
+    File file;
+    Result r = file.parse(body + c.tail, "big.ged");
+    EXPECT_EQ(r.message, c.message);
+    if (!c.message.empty()) continue;
+    ASSERT_EQ(file.people(), N);
+    int p = -1;
+    ASSERT_TRUE(file.resolve("P" + std::to_string(N - 1), &p).ok());
+    EXPECT_EQ(p, N - 1);
+    EXPECT_EQ(file.find("nm59998 far", {}), (std::vector<std::string>{"@P59998@  Nm59998 FAR  1698-?  1 person\n"}));
+  }
+  // A value continued far into the file, and a byte only the header's
+  // character set can read there.
+  File file;
+  ASSERT_TRUE(file.parse(body + "0 @Q@ INDI\n1 NAME Jo\n2 CONC hn /\xE8" "Ab/\n0 TRLR\n", "big.ged").ok());
+  EXPECT_EQ(file.find("john", {}), (std::vector<std::string>{"@Q@  John \xC3\x84" "B  1 person\n"}));
+}
+
+TEST(Parse, Utf16EitherWayReadsAsUtf8) {
+  const std::string text = "0 HEAD\n1 CHAR UNICODE\n0 @I1@ INDI\n1 NAME J\xC3\xBCrgen /Ko/\n0 TRLR\n";
+  std::string le = "\xFF\xFE", be = "\xFE\xFF";
+  // The text's characters are all below U+0100 here.
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    char16_t u = c;
+    if (c == 0xC3) u = static_cast<char16_t>(0xC0 | (static_cast<unsigned char>(text[++i]) & 0x3F));
+    le += static_cast<char>(u & 0xFF);
+    le += static_cast<char>(u >> 8);
+    be += static_cast<char>(u >> 8);
+    be += static_cast<char>(u & 0xFF);
+  }
+  EXPECT_EQ(report_of(le, "I1"), report_of(text, "I1"));
+  EXPECT_EQ(report_of(be, "I1"), report_of(text, "I1"));
+  EXPECT_EQ(read_back(report_of(text, "I1"))[0].given, "J\x81rgen ");
+}
+
+TEST(Parse, NotGedcomOrCutShortNamesTheLine) {
+  struct Case {
+    std::string bytes;
+    const char* message;
+  } cases[] = {
+      {"", "f.ged is not a GEDCOM file: it holds no line\n"},
+      {"Hello\n", "f.ged is not a GEDCOM file: line 1 does not begin with a level number (a GEDCOM file begins \"0 HEAD\")\n"},
+      {" MILLER, Anna (#1)\n", "f.ged is not a GEDCOM file: line 1 does not begin with a level number (a GEDCOM file begins \"0 HEAD\")\n"},
+      {"1 NAME x\n", "f.ged is not a GEDCOM file: line 1 is not a record of level 0 (a GEDCOM file begins \"0 HEAD\")\n"},
+      {"0 HEAD\r\n1 SOUR x\r\nnote text\r\n0 TRLR\r\n", "f.ged is not a GEDCOM file: line 3 does not begin with a level number\n"},
+      {"0 HEAD\r1 SOUR x\r100 CONT y\r0 TRLR\r", "f.ged is not a GEDCOM file: line 3 has a level above 99\n"},
+      {"0 HEAD\n0 @I1 INDI\n0 TRLR\n", "f.ged is not a GEDCOM file: line 2 has a cross-reference without its closing @\n"},
+      {"0 HEAD\n1SOUR x\n0 TRLR\n", "f.ged is not a GEDCOM file: line 2 has no blank after its level number\n"},
+      {"0 HEAD\n0 @I1@ INDI\n1 NAME A /B/\n", "f.ged is cut short: it ends at line 3 without its last line \"0 TRLR\"\n"},
+      {std::string("0 HEAD\n0 @I1@ INDI\n1 NAME A\0B\n", 27), "f.ged is cut short: it ends at line 3 without its last line \"0 TRLR\"\n"},
+      {"0 HEAD\n\x89PNG\x1A\n", "f.ged is not a GEDCOM file: line 2 does not begin with a level number\n"},
+  };
+  for (const Case& c : cases) {
+    File file;
+    Result r = file.parse(c.bytes, "f.ged");
+    EXPECT_EQ(r.exit_code, EXIT_NOT_GEDCOM) << c.bytes;
+    EXPECT_EQ(r.message, c.message) << c.bytes;
+  }
+}
+
+}  // namespace
+}  // namespace kin::gedcom
