@@ -113,11 +113,11 @@ TEST(ComposeUnit, CallsWriteDisjointCellsWithinTheGlyphRange) {
       for (int c = 0; c < GRID_COLUMNS; ++c) {
         for (int r = 0; r < CELL_ROWS; ++r) {
           TileCode v = unit.grid.at(c, r);
-          ASSERT_TRUE(v >= 0 && v < GLYPH_COUNT) << "column " << c << " row " << r << " holds " << v;
+          ASSERT_TRUE(is_cell_code(v)) << "column " << c << " row " << r << " holds " << v;
         }
         for (int sub = 0; sub < SUB_ROWS; ++sub) {
           TileCode v = unit.gap.cell[c][sub];
-          ASSERT_TRUE(v >= 0 && v < GLYPH_COUNT) << "gap column " << c << " holds " << v;
+          ASSERT_TRUE(is_cell_code(v)) << "gap column " << c << " holds " << v;
         }
       }
       Scratch composed;

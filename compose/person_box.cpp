@@ -18,9 +18,9 @@ constexpr TextLine MARRIED_LINE = {"           m.              "};
 void lay_text_line(UnitGrid& grid, int column, const TextLine& line) {
   if (column < 0 || column >= GRID_COLUMNS) return;
   for (int k = 0; k < TEXT_LINE_WIDTH; ++k) {
-    // Control codes stay as they are (they print as line tiles); bytes with
-    // no glyph are folded into 0..127.
-    grid.at(column, FIRST_TEXT_ROW + k) = tile_of(fold_char(static_cast<unsigned char>(line.c[k])));
+    // Control codes stay as they are (they print as line tiles), and so do
+    // the letters; the hyphen byte prints as "-", other bytes as blanks.
+    grid.at(column, FIRST_TEXT_ROW + k) = tile_of_text_byte(static_cast<unsigned char>(line.c[k]));
   }
 }
 

@@ -13,8 +13,8 @@ namespace kin {
 // Base column of generation g: 60 - 10g.
 constexpr int base_column(int g) { return 60 - 10 * g; }
 
-// Copies the 27 characters of `line` into cell rows 3..29 of `column`,
-// folding bytes 128..255 (fold_char).
+// Copies the 27 characters of `line` into cell rows 3..29 of `column`, each
+// as tile_of_text_byte lays it.
 void lay_text_line(UnitGrid& grid, int column, const TextLine& line);
 
 // Draws person p's box at the columns of generation g (0..6). Reads the

@@ -228,17 +228,18 @@ TEST(PersonBox, GenerationOutsideTheChartDrawsNothing) {
   }
 }
 
-TEST(LayTextLine, FillsRowsThreeToTwentyNineWithFoldedCodes) {
+TEST(LayTextLine, FillsRowsThreeToTwentyNineWithLettersKeptAndOtherHighBytesBlank) {
   TextLine line;
-  // An accented name, a tab, bytes without a glyph, and a code 0 in the
-  // last position as a 26-character line has.
-  std::memcpy(line.c, "Fran\x87ois L\x82vesque\t\xB0\xFF\x91\xE0 xyz", 26);
+  // Letters of code page 437 (c cedilla, e acute, ae), a tab, bytes without
+  // a glyph, the hyphen byte, and a code 0 in the last position as a
+  // 26-character line has.
+  std::memcpy(line.c, "Fran\x87ois L\x82vesque\t\xB0\xFF\x91\xE0\xC4" "xyz", 26);
   line.c[26] = '\0';
   Scratch s;
   lay_text_line(s.grid, 40, line);
   std::string laid;
   for (int r = 3; r <= 29; ++r) laid += static_cast<char>(s.grid.at(40, r));
-  EXPECT_EQ(laid, std::string("Francois Levesque\t     xyz") + '\0');
+  EXPECT_EQ(laid, std::string("Fran\x87ois L\x82vesque\t  \x91 -xyz") + '\0');
   for (int r : {0, 1, 2, 30, 31, 32, 38}) EXPECT_EQ(s.grid.at(40, r), UNTOUCHED) << r;
   for (int col = 0; col < GRID_COLUMNS; ++col) EXPECT_EQ(s.column_touched(col), col == 40) << col;
 }

@@ -120,32 +120,4 @@ void center_line(TextLine& line) {
   line.c[TEXT_LINE_WIDTH] = '\0';
 }
 
-char fold_char(unsigned char c) {
-  if (c < 128) return static_cast<char>(c);
-  switch (c) {
-    case 0x80: return 'C';
-    case 0x81: return 'u';
-    case 0x82: return 'e';
-    case 0x83: case 0x84: case 0x85: case 0x86: return 'a';
-    case 0x87: return 'c';
-    case 0x88: case 0x89: case 0x8A: return 'e';
-    case 0x8B: case 0x8C: case 0x8D: return 'i';
-    case 0x8E: case 0x8F: return 'A';
-    case 0x90: return 'E';
-    case 0x93: case 0x94: case 0x95: return 'o';
-    case 0x96: case 0x97: return 'u';
-    case 0x98: return 'y';
-    case 0x99: return 'O';
-    case 0x9A: return 'U';
-    case 0xA0: return 'a';
-    case 0xA1: return 'i';
-    case 0xA2: return 'o';
-    case 0xA3: return 'u';
-    case 0xA4: return 'n';
-    case 0xA5: return 'N';
-    case 0xE1: return 's';
-    default: return ' ';  // no glyph for it
-  }
-}
-
 }  // namespace kin

@@ -28,9 +28,4 @@ void make_date_line(const Person& p, TextLine& out);
 // Centres a line of at most 25 characters (the text up to its NUL) in 27.
 void center_line(TextLine& line);
 
-// The fold of a report byte into the glyph range 0..127: code page 437
-// accented letters become their base letter, every other byte 128..255 a
-// blank; bytes 0..127 stay as they are.
-char fold_char(unsigned char c);
-
 }  // namespace kin

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "compose/tiles.h"
 
 namespace kin {
 namespace {
@@ -118,26 +122,29 @@ TEST(DateLine, CutOnceForEveryRecordThenTheSameLineEachTime) {
   }
 }
 
-TEST(FoldChar, AccentedLettersBecomeTheirBaseLetter) {
-  const std::pair<int, char> accents[] = {
-      {0x80, 'C'}, {0x81, 'u'}, {0x82, 'e'}, {0x83, 'a'}, {0x84, 'a'}, {0x85, 'a'}, {0x86, 'a'},
-      {0x87, 'c'}, {0x88, 'e'}, {0x89, 'e'}, {0x8A, 'e'}, {0x8B, 'i'}, {0x8C, 'i'}, {0x8D, 'i'},
-      {0x8E, 'A'}, {0x8F, 'A'}, {0x90, 'E'}, {0x93, 'o'}, {0x94, 'o'}, {0x95, 'o'}, {0x96, 'u'},
-      {0x97, 'u'}, {0x98, 'y'}, {0x99, 'O'}, {0x9A, 'U'}, {0xA0, 'a'}, {0xA1, 'i'}, {0xA2, 'o'},
-      {0xA3, 'u'}, {0xA4, 'n'}, {0xA5, 'N'}, {0xE1, 's'},
-  };
-  bool folds_to_letter[256] = {};
-  for (auto [byte, base] : accents) {
-    EXPECT_EQ(fold_char(static_cast<unsigned char>(byte)), base) << std::hex << byte;
-    folds_to_letter[byte] = true;
-  }
+// The letters of code page 437 in byte order, 0x80..0x9A, 0xA0..0xA5, 0xE1.
+constexpr const char* LETTERS_UTF8 = "\u00C7\u00FC\u00E9\u00E2\u00E4\u00E0\u00E5\u00E7\u00EA\u00EB\u00E8\u00EF\u00EE"
+                                     "\u00EC\u00C4\u00C5\u00C9\u00E6\u00C6\u00F4\u00F6\u00F2\u00FB\u00F9\u00FF"
+                                     "\u00D6\u00DC\u00E1\u00ED\u00F3\u00FA\u00F1\u00D1\u00DF";
+
+TEST(TileOfTextByte, LettersKeepTheirCodesTheHyphenByteIsAHyphenOtherHighBytesBlank) {
+  std::vector<int> letters;
+  for (int b = 0x80; b <= 0x9A; ++b) letters.push_back(b);
+  for (int b = 0xA0; b <= 0xA5; ++b) letters.push_back(b);
+  letters.push_back(0xE1);
   for (int byte = 0; byte < 256; ++byte) {
-    char folded = fold_char(static_cast<unsigned char>(byte));
-    if (byte < 128) {
-      EXPECT_EQ(folded, static_cast<char>(byte)) << byte;  // control codes included
-    } else if (!folds_to_letter[byte]) {
-      EXPECT_EQ(folded, ' ') << std::hex << byte;
-    }
+    const bool is = std::find(letters.begin(), letters.end(), byte) != letters.end();
+    const int want = byte < 128 || is ? byte : byte == 0xC4 ? '-' : ' ';
+    EXPECT_EQ(tile_of_text_byte(static_cast<unsigned char>(byte)), want) << std::hex << byte;
+    EXPECT_EQ(is_letter(byte), is) << std::hex << byte;
+  }
+  // Each letter's entry names it and its character, in byte order.
+  ASSERT_EQ(letters.size(), static_cast<size_t>(LETTER_COUNT));
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(LETTERS_UTF8);
+  for (size_t k = 0; k < letters.size(); ++k, p += 2) {
+    const Letter& l = letter(letters[k]);
+    EXPECT_EQ(l.code, letters[k]);
+    EXPECT_EQ(l.code_point, ((p[0] & 0x1Fu) << 6) | (p[1] & 0x3Fu)) << std::hex << letters[k];
   }
 }
 

@@ -64,9 +64,9 @@ void check_slots(const PersonTable& t, const SlotTable& s) {
 void check_cells(const UnitGrid& grid, const GapRow& gap) {
   for (const auto& column : grid.cell)
     for (const auto& sub : column)
-      for (TileCode c : sub) FUZZ_CHECK(c >= 0 && c <= 127);
+      for (TileCode c : sub) FUZZ_CHECK(is_cell_code(c));
   for (const auto& column : gap.cell)
-    for (TileCode c : column) FUZZ_CHECK(c >= 0 && c <= 127);
+    for (TileCode c : column) FUZZ_CHECK(is_cell_code(c));
 }
 
 // 39 bands of ESC 3 1, three passes of ESC L 952 columns and LF, and

@@ -10,9 +10,10 @@ namespace kin::preview {
 namespace {
 
 // A character's glyph is the one to read back where blank glyphs share
-// their dots with the space; then the house (127), then the line tiles.
+// their dots with the space (and a letter's glyph only where no character
+// of 32..126 has its dots); then the house (127), then the line tiles.
 int preference(int code) {
-  if (code >= 32 && code < 127) return 0;
+  if ((code >= 32 && code < 127) || is_letter(code)) return 0;
   if (code == 127) return 1;
   return 2;
 }
@@ -48,7 +49,7 @@ uint32_t GlyphTable::hash(const CellDots& d) {
 }
 
 GlyphTable::GlyphTable(PrinterFamily f) {
-  for (int code = 0; code < 128; ++code) {
+  for (int code = 0; code < GLYPH_COUNT; ++code) {
     CellDots& g = glyphs_[static_cast<size_t>(code)];
     for (int c = 0; c < CELL_DOT_COLUMNS; ++c) {
       uint16_t bits = 0;
@@ -66,7 +67,7 @@ GlyphTable::GlyphTable(PrinterFamily f) {
     }
   }
   for (int pass = 0; pass < 3; ++pass) {
-    for (int code = 0; code < 128; ++code) {
+    for (int code = 0; code < GLYPH_COUNT; ++code) {
       if (preference(code) != pass) continue;
       const CellDots& g = glyphs_[static_cast<size_t>(code)];
       uint32_t s = hash(g) % SLOTS;
@@ -95,7 +96,7 @@ int GlyphTable::match(const CellDots& dots) const {
 
 int GlyphTable::match_masked(const CellDots& dots, const CellDots& care) const {
   int best = -1;
-  for (int code = 0; code < 128; ++code) {
+  for (int code = 0; code < GLYPH_COUNT; ++code) {
     const CellDots& g = glyphs_[static_cast<size_t>(code)];
     bool same = true;
     for (int c = 0; c < CELL_DOT_COLUMNS && same; ++c) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "compose/tiles.h"
 #include "preview/paper.h"
 #include "preview/stream.h"
 
@@ -41,7 +42,7 @@ class GlyphTable {
 
  private:
   static constexpr int SLOTS = 512;
-  std::array<CellDots, 128> glyphs_{};
+  std::array<CellDots, GLYPH_COUNT> glyphs_{};
   std::array<int16_t, SLOTS> slots_{};  // open addressing: code + 1, 0 empty
   static uint32_t hash(const CellDots& d);
 };

@@ -199,12 +199,20 @@ PageSize system_page_size() {
 
 namespace {
 
-char text_of(int code) {
-  if (code >= 33 && code < 127) return static_cast<char>(code);
-  if (code == 127) return '?';
-  // The space and the blank glyphs; a line tile in a text cell has no letter.
-  const bool blank = code == 0 || (code >= 17 && code <= 32);
-  return blank ? ' ' : '?';
+// Appends the text of a cell: a character or a letter as itself (UTF-8),
+// the house as "?"; the space and the blank glyphs are blanks, and a line
+// tile in a text cell has no letter.
+void append_text_of(int code, char* to, int* n) {
+  if (code >= 33 && code < 127) {
+    to[(*n)++] = static_cast<char>(code);
+  } else if (is_letter(code)) {
+    const unsigned cp = letter(code).code_point;  // U+00C4..U+00FF: two bytes
+    to[(*n)++] = static_cast<char>(0xC0 | (cp >> 6));
+    to[(*n)++] = static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    const bool blank = code == 0 || (code >= 17 && code <= 32) || (code >= 128 && code < GLYPH_COUNT);
+    to[(*n)++] = blank ? ' ' : '?';
+  }
 }
 
 }  // namespace
@@ -267,15 +275,24 @@ bool read_boxes(const Printout& printout, std::vector<ChartBox>* boxes, OutputEr
       box.unit = u + 1;
       box.generation = gen;
       for (int k = 0; k < 5; ++k) {
-        char line[28];
-        for (int r = 0; r < 27; ++r) line[r] = text_of(codes[b + 5 - k][3 + r]);
+        // The line's 27 cells, each with the offset of its text.
+        char line[sizeof box.lines[k]];
+        int at[28];
+        int n = 0;
+        for (int r = 0; r < 27; ++r) {
+          at[r] = n;
+          append_text_of(codes[b + 5 - k][3 + r], line, &n);
+        }
+        at[27] = n;
         int a = 0;
         int z = 27;
-        while (a < z && line[a] == ' ') ++a;
-        while (z > a && line[z - 1] == ' ') --z;
-        std::memcpy(box.lines[k], line + a, static_cast<size_t>(z - a));
+        while (a < z && line[at[a]] == ' ') ++a;
+        while (z > a && line[at[z - 1]] == ' ') --z;
+        const int bytes = at[z] - at[a];
+        std::memcpy(box.lines[k], line + at[a], static_cast<size_t>(bytes));
         box.first[k] = static_cast<int8_t>(3 + a);
-        box.lines[k][z - a] = '\0';
+        box.count[k] = static_cast<int8_t>(z - a);
+        box.lines[k][bytes] = '\0';
       }
       boxes->push_back(box);
     }

@@ -135,8 +135,9 @@ bool write_chart(const Printout& printout, const OutputOptions& opts, std::FILE*
 struct ChartBox {
   int64_t unit;        // from 1, as the PDF's sheet labels count
   int generation;      // 0 .. 6
-  char lines[5][28];   // the five text lines, without the blanks around them
+  char lines[5][56];   // the five text lines (UTF-8), without the blanks around them
   int8_t first[5];     // the cell row (3 .. 29) of each line's first character
+  int8_t count[5];     // the characters (cells) of each line
 };
 
 // Every box of the chart in order (unit by unit, generation 0 first).

@@ -251,7 +251,8 @@ class Writer {
       const int base = 60 - 10 * b.generation;
       for (int k = 0; k < 5; ++k) {
         const char* line = b.lines[k];
-        const int n = static_cast<int>(std::strlen(line));
+        const int bytes = static_cast<int>(std::strlen(line));
+        const int n = b.count[k];  // characters, one a cell
         if (n == 0) continue;
         const int column = base + 5 - k;
         // On the baseline (the cell's dot column c2), a character a cell.
@@ -263,7 +264,7 @@ class Writer {
         cairo_text_cluster_t* clusters = nullptr;
         int cluster_count = 0;
         cairo_text_cluster_flags_t flags{};
-        if (cairo_scaled_font_text_to_glyphs(font, x, y, line, n, &glyphs, &glyph_count, &clusters, &cluster_count,
+        if (cairo_scaled_font_text_to_glyphs(font, x, y, line, bytes, &glyphs, &glyph_count, &clusters, &cluster_count,
                                              &flags) != CAIRO_STATUS_SUCCESS) {
           continue;
         }
@@ -273,7 +274,7 @@ class Writer {
             glyphs[i].y = y;
           }
         }
-        cairo_show_text_glyphs(cr_, line, n, glyphs, glyph_count, clusters, cluster_count, flags);
+        cairo_show_text_glyphs(cr_, line, bytes, glyphs, glyph_count, clusters, cluster_count, flags);
         cairo_glyph_free(glyphs);
         cairo_text_cluster_free(clusters);
       }

@@ -103,7 +103,7 @@ void escaped(std::string* to, const char* text) {
   }
 }
 
-bool is_font(int code) { return code >= 33 && code <= 127; }
+bool is_font(int code) { return (code >= 33 && code <= 127) || is_letter(code); }
 
 }  // namespace
 
@@ -145,7 +145,7 @@ bool write_svg(const Printout& printout, const std::vector<ChartBox>& boxes, std
   UnitCodes codes;
   // The font's glyphs used, each once as a symbol: its dots about the
   // cell's top left corner.
-  bool used[128] = {};
+  bool used[GLYPH_COUNT] = {};
   for (int64_t u = 0; u < units; ++u) {
     if (!read_unit(printout, table, u, &codes, error)) return false;
     const int64_t top = u * g.unit_rows;
@@ -201,7 +201,7 @@ bool write_svg(const Printout& printout, const std::vector<ChartBox>& boxes, std
     }
   }
   s += "</g>\n<defs>\n";
-  for (int code = 33; code < 128; ++code) {
+  for (int code = 33; code < GLYPH_COUNT; ++code) {
     if (!used[code]) continue;
     Strokes dots(CELL_DOT_COLUMNS, dot_rows);
     const CellDots& d = table.dots(code);
@@ -226,7 +226,7 @@ bool write_svg(const Printout& printout, const std::vector<ChartBox>& boxes, std
       const int64_t top = (b.unit - 1) * g.unit_rows;
       const int base = 60 - 10 * b.generation;
       for (int k = 0; k < 5; ++k) {
-        const size_t n = std::strlen(b.lines[k]);
+        const int n = b.count[k];
         if (n == 0) continue;
         const int column = base + 5 - k;
         const long long x = (top + cells.first + int64_t{cells.pitch} * b.first[k]) * row_units;

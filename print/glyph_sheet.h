@@ -8,9 +8,9 @@
 // row of the cell, from its left side (r0) to its right side, '#' for a dot
 // and '.' for none, and one space separates it from the next character.
 //
-// The checker holds every drawing to the font's metrics: codes 33..127, each
-// drawn exactly once; nothing below the baseline (c0, c1) but the
-// descenders and "_"; nothing in the dot rows kept as the space between
+// The checker holds every drawing to the font's metrics: codes 33..127 and
+// the letters of code page 437 (is_letter), each drawn exactly once; nothing
+// below the baseline (c0, c1) but the descenders, the cedillas and "_"; nothing in the dot rows kept as the space between
 // characters, except where the font's rules allow it. A malformed sheet
 // throws; since the glyph sets are constexpr tables, that stops the build.
 #pragma once
@@ -20,7 +20,12 @@
 namespace kin::glyphs {
 
 constexpr int SHEET_ROWS = 14;       // one drawn row per dot column c13..c0
-constexpr int FIRST_CHARACTER = 33;  // codes 33..127 are the font
+constexpr int FIRST_CHARACTER = 33;  // codes 33..127 and the letters are the font
+constexpr int LAST_ASCII = 127;
+
+constexpr bool in_font(int code) {
+  return (code >= FIRST_CHARACTER && code <= LAST_ASCII) || is_letter(code);
+}
 
 struct Sheet {
   const char* codes;            // the characters drawn, left to right
@@ -33,9 +38,11 @@ struct FontRules {
   int (*last_dot_row)(int code);  // the last dot row the character may use
 };
 
-// Characters whose strokes may go below the baseline (dot columns c0, c1).
+// Characters whose strokes may go below the baseline (dot columns c0, c1):
+// the descenders, the cedillas (0x80, 0x87), y with diaeresis (0x98), "_".
 constexpr bool may_descend(int code) {
-  return code == 'g' || code == 'j' || code == 'p' || code == 'q' || code == 'y' || code == '_';
+  return code == 'g' || code == 'j' || code == 'p' || code == 'q' || code == 'y' || code == '_' ||
+         code == 0x80 || code == 0x87 || code == 0x98;
 }
 
 constexpr int text_length(const char* s) {
@@ -55,7 +62,7 @@ constexpr void draw_sheet(const Sheet& sheet, const FontRules& rules, bool (&dra
   const int width = count * (rules.width + 1) - 1;
   for (int k = 0; k < count; ++k) {
     const int code = static_cast<unsigned char>(sheet.codes[k]);
-    if (code < FIRST_CHARACTER || code >= GLYPH_COUNT) throw "sheet: character outside 33..127";
+    if (!in_font(code)) throw "sheet: character outside 33..127 and the letters";
     if (drawn[code]) throw "sheet: character drawn twice";
     drawn[code] = true;
   }
@@ -79,14 +86,27 @@ constexpr void draw_sheet(const Sheet& sheet, const FontRules& rules, bool (&dra
   }
 }
 
-// Draws the whole font: every code 33..127 exactly once.
+// The codes a font drew.
+struct DrawnCodes {
+  bool code[GLYPH_COUNT];
+};
+
+// Draws the whole font: every code 33..127 exactly once, and every letter
+// once unless `letters` is kMayLack (a font whose letters are still to be
+// drawn stands in for them itself).
+enum class Letters { kAll, kMayLack };
 template <int N, typename Plot>
-constexpr void draw_font(const Sheet (&font)[N], const FontRules& rules, Plot plot) {
-  bool drawn[GLYPH_COUNT] = {};
-  for (const Sheet& sheet : font) draw_sheet(sheet, rules, drawn, plot);
-  for (int code = FIRST_CHARACTER; code < GLYPH_COUNT; ++code) {
-    if (!drawn[code]) throw "font: a character of 33..127 is not drawn";
+constexpr DrawnCodes draw_font(const Sheet (&font)[N], const FontRules& rules, Plot plot,
+                               Letters letters = Letters::kAll) {
+  DrawnCodes drawn{};
+  for (const Sheet& sheet : font) draw_sheet(sheet, rules, drawn.code, plot);
+  for (int code = FIRST_CHARACTER; code <= LAST_ASCII; ++code) {
+    if (!drawn.code[code]) throw "font: a character of 33..127 is not drawn";
   }
+  for (const Letter& l : LETTERS) {
+    if (!drawn.code[l.code] && letters == Letters::kAll) throw "font: a letter is not drawn";
+  }
+  return drawn;
 }
 
 }  // namespace kin::glyphs

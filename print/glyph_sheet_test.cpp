@@ -94,13 +94,17 @@ TEST(GlyphSheet, RejectsMalformedSheets) {
         {"13 rows", few_rows},
         {"no characters", sheet_of(w, "")},
         {"the space is not drawn", sheet_of(w, " ")},
-        {"code 127 is the last", sheet_of(w, "\x80")},
+        {"a byte of 128..255 that is no letter", sheet_of(w, "\x9B")},
+        {"the hyphen byte is no glyph of its own", sheet_of(w, "\xC4")},
         {"dot in the spacing of A", sheet_of(w, "A", {{3, w - 1}})},
         {"dot below the baseline of a", sheet_of(w, "a", {{12, 2}})},
         {"character twice in a sheet", sheet_of(w, "AA")},
     };
     for (const auto& [what, sheet] : cases) EXPECT_FALSE(draws(sheet, f.rules)) << what;
     EXPECT_TRUE(draws(sheet_of(w, "ga", {{13, 0}, {11, w + 1}}), f.rules)) << "descender";
+    EXPECT_TRUE(draws(sheet_of(w, "\x87\x98\x80", {{13, 0}, {13, w + 1}, {12, 2 * w + 2}}), f.rules))
+        << "cedillas and y with diaeresis";
+    EXPECT_FALSE(draws(sheet_of(w, "\x82", {{12, 0}}), f.rules)) << "dot below the baseline of e acute";
   }
 }
 
@@ -130,14 +134,17 @@ TEST(GlyphSheet, EachFontKeepsItsOwnSpaceBetweenCharacters) {
   }
 }
 
-TEST(GlyphSheet, TheFontMustDrawEachCharacterOnce) {
+TEST(GlyphSheet, TheFontMustDrawEachCharacterAndEachLetterOnce) {
   const int w = lq24::DOT_ROWS;
-  std::vector<Drawn> all;
   std::string codes;
-  for (int code = FIRST_CHARACTER; code < GLYPH_COUNT; ++code) codes += static_cast<char>(code);
+  for (int code = FIRST_CHARACTER; code <= LAST_ASCII; ++code) codes += static_cast<char>(code);
+  std::string letters;
+  for (const Letter& l : LETTERS) letters += static_cast<char>(l.code);
+  std::vector<Drawn> all;
   for (size_t i = 0; i < codes.size(); i += 8) all.push_back(sheet_of(w, codes.substr(i, 8)));
-  Sheet font[12];
-  ASSERT_EQ(all.size(), 12u);
+  for (size_t i = 0; i < letters.size(); i += 8) all.push_back(sheet_of(w, letters.substr(i, 8)));
+  Sheet font[17];
+  ASSERT_EQ(all.size(), 17u);
   for (size_t i = 0; i < all.size(); ++i) font[i] = view(all[i]);
   auto plot = [](int, int, int) {};
   EXPECT_NO_THROW(draw_font(font, lq24::FONT_RULES, plot));
@@ -146,10 +153,18 @@ TEST(GlyphSheet, TheFontMustDrawEachCharacterOnce) {
   again.codes[0] = 'A';  // drawn again in a later sheet, and one code missing
   font[3] = view(again);
   EXPECT_ANY_THROW(draw_font(font, lq24::FONT_RULES, plot));
-
   font[3] = view(all[3]);
+
+  Sheet without_letters[12];
+  for (int i = 0; i < 12; ++i) without_letters[i] = font[i];
+  EXPECT_ANY_THROW(draw_font(without_letters, lq24::FONT_RULES, plot)) << "letters left undrawn";
+  DrawnCodes drawn{};
+  EXPECT_NO_THROW(drawn = draw_font(without_letters, lq24::FONT_RULES, plot, Letters::kMayLack));
+  EXPECT_TRUE(drawn.code[int{'A'}]);
+  EXPECT_FALSE(drawn.code[0x82]);
+
   const Sheet short_font[] = {font[0], font[1]};
-  EXPECT_ANY_THROW(draw_font(short_font, lq24::FONT_RULES, plot)) << "codes left undrawn";
+  EXPECT_ANY_THROW(draw_font(short_font, lq24::FONT_RULES, plot, Letters::kMayLack)) << "codes left undrawn";
 }
 
 }  // namespace

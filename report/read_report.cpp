@@ -123,21 +123,26 @@ class ReportBytes : public ByteSource {
     size_t out = 0;
     while (out == 0) {
       if (raw_pos_ == raw_fill_) {
-        long got = raw_read(raw_, n < sizeof raw_ ? n : sizeof raw_);
+        long got = ended_ ? 0 : raw_read(raw_, n < sizeof raw_ ? n : sizeof raw_);
         if (got < 0) return got;
         if (got == 0) {
+          ended_ = true;
           // A sequence cut short by the end of the report.
           if (decoder_.in_sequence()) {
             decoder_.reset();
-            buf[0] = '?';
-            return 1;
+            take('?', buf, out);
           }
-          return 0;
+          if (out == 0 && held_) {
+            give(held_char_, buf, out);
+            held_ = false;
+          }
+          return static_cast<long>(out);
         }
         raw_fill_ = static_cast<size_t>(got);
         raw_pos_ = 0;
       }
-      // Each raw byte gives at most one byte out, so the n fit.
+      // Each step gives at most one byte out (the character held before),
+      // so the n fit.
       while (raw_pos_ < raw_fill_ && out < n) {
         const uint8_t b = raw_[raw_pos_++];
         Utf8Decoder::Result r = decoder_.feed(b);
@@ -145,7 +150,7 @@ class ReportBytes : public ByteSource {
         if (r == Utf8Decoder::kInvalid) {
           // Only where the report changed after its scan, or past the sample
           // of one that cannot be read twice.
-          buf[out++] = '?';
+          take('?', buf, out);
           if (b < 0x80 || (b >= 0xC2 && b <= 0xF4)) --raw_pos_;  // it starts something new
           continue;
         }
@@ -153,14 +158,33 @@ class ReportBytes : public ByteSource {
         const bool first = at_start_;
         at_start_ = false;
         if (first && cp == BYTE_ORDER_MARK) continue;
-        const int folded = fold_to_cp437(cp);
-        if (folded >= 0) buf[out++] = static_cast<uint8_t>(folded);
+        take(cp, buf, out);
       }
     }
     return static_cast<long>(out);
   }
 
  private:
+  // Takes one character of the report. It is held until the next one that
+  // is no combining mark, so that the marks after it compose with it (NFC)
+  // first; a mark that composes with nothing is dropped. Hands out the
+  // character held before, if any.
+  void take(uint32_t cp, uint8_t* buf, size_t& out) {
+    if (is_combining_mark(cp)) {
+      const uint32_t composed = held_ ? compose(held_char_, cp) : 0;
+      if (composed != 0) held_char_ = composed;
+      return;
+    }
+    if (held_) give(held_char_, buf, out);
+    held_char_ = cp;
+    held_ = true;
+  }
+
+  static void give(uint32_t cp, uint8_t* buf, size_t& out) {
+    const int folded = fold_to_cp437(cp);
+    if (folded >= 0) buf[out++] = static_cast<uint8_t>(folded);
+  }
+
   // The report's own bytes: the sample first, then the source.
   long raw_read(uint8_t* buf, size_t n) {
     if (sample_pos_ < sample_size_) return take_held(g_sample, sample_size_, sample_pos_, buf, n);
@@ -170,6 +194,9 @@ class ReportBytes : public ByteSource {
   ByteSource& in_;
   bool utf8_ = false;
   bool at_start_ = true;
+  bool ended_ = false;
+  bool held_ = false;
+  uint32_t held_char_ = 0;
   Utf8Decoder decoder_;
   uint8_t raw_[512];
   size_t raw_pos_ = 0;

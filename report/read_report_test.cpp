@@ -240,9 +240,9 @@ TEST(ReadReport, ReadErrorMidReportIsAnErrorNotAShortReport) {
   EXPECT_EQ(err, 0);
 }
 
-// A report saved as UTF-8: each character one byte, where code page 437 has
-// it its byte there, else its base letter, else "?"; the same report in
-// code page 437 reads as before.
+// A report saved as UTF-8: composed first (NFC), then each character one
+// byte, where code page 437 has it its byte there, else its base letter,
+// else "?"; the same report in code page 437 reads as before.
 struct EncodingCase {
   const char* name;
   std::string surname;  // as it stands in the report (a root's starts with a letter)
@@ -257,7 +257,15 @@ TEST(ReadReport, Utf8ReportIsFoldedIntoCodePage437) {
       {"o double acute and s caron", "Erd\xc5\x91s \xc5\xa0imek", "Erdos Simek"},
       {"letters without decomposition", "\xc5\x81\xc3\xb8" "d\xc5\x93", "Lodo"},
       {"Vietnamese marks", "Nguy\xe1\xbb\x85n", "Nguyen"},
-      {"decomposed letter keeps its base", "Jose\xcc\x81", "Jose"},
+      {"decomposed e acute composes", "Jose\xcc\x81", "Jos\x82"},
+      {"decomposed A ring, o diaeresis, n tilde, c cedilla", "XA\xcc\x8a" "o\xcc\x88" "n\xcc\x83" "c\xcc\xa7",
+       "X\x8f\x94\xa4\x87"},
+      {"two marks compose in turn", "e\xcc\xa3\xcc\x82x", "ex"},
+      {"a mark that composes with nothing is dropped", "x\xcc\x81y\xcc\x88\xcc\x88", "x\x98"},
+      {"a mark after a delimiter or at the start is dropped", "\xcc\x81" "A B\xcc\x81", "A B"},
+      {"hyphen, non-breaking hyphen and en dash are the hyphen byte",
+       "A\xe2\x80\x90" "B\xe2\x80\x91" "C\xe2\x80\x93" "D", "A\xc4" "B\xc4" "C\xc4" "D"},
+      {"a decomposed letter at the end of the field", std::string(13, 'A') + "e\xcc\x81X", std::string(13, 'A') + "\x82"},
       {"no letter to fold to", "Li \xe6\x9d\x8e \xf0\x9f\x98\x80 \xd0\x96", "Li ? ? ?"},
       {"two-byte letter counts once in the field", std::string(13, 'A') + "\xc3\xa9X", std::string(13, 'A') + "\x82"},
   };

@@ -33,4 +33,12 @@ class Utf8Decoder {
 // decomposed letter keeps its base letter.
 int fold_to_cp437(uint32_t code_point);
 
+// True for a combining mark (U+0300..U+036F).
+bool is_combining_mark(uint32_t code_point);
+
+// The one character that a letter and a combining mark after it compose
+// to (canonical composition, as NFC does), 0 when they compose to none the
+// fold knows.
+uint32_t compose(uint32_t letter, uint32_t mark);
+
 }  // namespace kin

@@ -8,6 +8,7 @@ read with the byte layout of the band printers: fixed-size units after the
 """
 import re
 import subprocess
+import unicodedata
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -25,6 +26,32 @@ UNIT_BYTES = {"ibm": 117987, "lq": 40074}
 ROWS_PER_INCH = {"ibm": 216, "lq": 180}
 UNIT_ROWS = {"ibm": 396, "lq": 330}
 
+# The letters of code page 437 that print as themselves, by their codes.
+LETTERS = list(range(0x80, 0x9B)) + list(range(0xA0, 0xA6)) + [0xE1]
+
+
+def text_of(code):
+    """The character a cell code prints."""
+    return bytes([code]).decode("cp437") if code in LETTERS else chr(code)
+
+
+def code_of(ch):
+    """The cell code of a character (a blank where the fonts have none)."""
+    if 32 <= ord(ch) < 128:
+        return ord(ch)
+    try:
+        code = ch.encode("cp437")[0]
+    except UnicodeEncodeError:
+        return 32
+    return code if code in LETTERS else 32
+
+
+def base_of(code):
+    """The base letter of a letter: its stand-in where a font lacks it."""
+    ch = unicodedata.normalize("NFD", text_of(code))[0]
+    return ord({"\u00e6": "a", "\u00c6": "A", "\u00df": "s"}.get(ch, ch))
+
+
 _SHEET = re.compile(r'\{"((?:[^"\\]|\\.)*)",\s*\{((?:\s*"[.# ]*",?)+)\s*\}\}')
 
 
@@ -37,7 +64,9 @@ def source_text(build, rev=None):
 
 
 def read_font(build, rev=None):
-    """code -> frozenset of (c, r) dots, for the drawn codes 33..127."""
+    """code -> frozenset of (c, r) dots, for the codes 33..127 and the letters
+    (a letter the font does not draw yet has its base letter's dots, as the
+    build gives it)."""
     text = source_text(build, rev)
     text = text[text.index("constexpr Sheet FONT[]"):]
     width = DOT_ROWS[build]
@@ -52,7 +81,10 @@ def read_font(build, rev=None):
                 place = row[k * (width + 1):k * (width + 1) + width]
                 dots.update((COLUMNS - 1 - i, r) for r, p in enumerate(place) if p == "#")
             font[ord(ch)] = frozenset(dots)
-    assert sorted(font) == list(range(33, 128)), "the font draws codes 33..127"
+    assert set(range(33, 128)) <= set(font) <= set(range(33, 128)) | set(LETTERS), \
+        "the font draws codes 33..127 and the letters"
+    for code in LETTERS:
+        font.setdefault(code, font[base_of(code)])
     return font
 
 
@@ -115,7 +147,7 @@ def text_stream(build, lines, font):
         grid = [[32] * GRID_ROWS for _ in range(GRID_COLUMNS)]
         for i, t in enumerate(lines):
             for row, ch in enumerate(t[u * GRID_ROWS:(u + 1) * GRID_ROWS]):
-                grid[GRID_COLUMNS - 1 - i][row] = ord(ch) if 32 <= ord(ch) < 128 else 32
+                grid[GRID_COLUMNS - 1 - i][row] = code_of(ch)
         out += unit_stream(build, grid, font)
     return bytes(out + FINISH)
 
@@ -123,8 +155,14 @@ def text_stream(build, lines, font):
 def decode_units(build, stream, font):
     """The text codes of every cell of every unit of a stream the programs
     wrote: a list of grid[column][row], each 0 where the cell holds no
-    character (a blank, a space or a line tile)."""
-    lookup = {cell_bytes(build, dots): code for code, dots in font.items() if code < 127}
+    character (a blank, a space or a line tile); text_of gives a code's
+    character."""
+    # Where glyphs share their dots, the lowest code (a base letter before
+    # its stand-in) is read.
+    lookup = {}
+    for code in sorted(font):
+        if code != 127:
+            lookup.setdefault(cell_bytes(build, font[code]), code)
     size = UNIT_BYTES[build]
     body = stream[len(SETUP):]
     units = []

@@ -135,7 +135,7 @@ def text_lines(grid):
             while rows and rows[0] - run[-1] <= 3:
                 run.append(rows.pop(0))
             first, last = run[0], run[-1]
-            out.append((col, first, last, "".join(chr(c) if c else " " for c in cells[first:last + 1])))
+            out.append((col, first, last, "".join(gf.text_of(c) if c else " " for c in cells[first:last + 1])))
     return out
 
 

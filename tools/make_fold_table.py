@@ -1,9 +1,15 @@
 #!/usr/bin/env python3
 """Writes report/unicode_fold_table.inc: the one byte each Unicode character
 of a UTF-8 report becomes. A character that code page 437 has becomes its
-byte there; a Latin letter with marks becomes its base letter; the combining
-marks themselves are dropped (a decomposed letter keeps its base). Anything
-else becomes "?" in the reader, so it is not listed.
+byte there; a Latin letter with marks becomes its base letter; the hyphens
+U+2010, U+2011 and U+2013 become 0xC4, the byte a report writes a hyphen
+inside a name with. Anything else becomes "?" in the reader, so it is not
+listed.
+
+Also writes report/unicode_compose_table.inc: the canonical compositions of
+a letter and a combining mark (U+0300..U+036F) into one character of the
+folded ranges, so that the reader composes a decomposed letter (NFC) before
+it folds it; a mark that composes with nothing is dropped.
 
 Run from the top folder: python3 tools/make_fold_table.py
 """
@@ -24,12 +30,34 @@ EXTRA_BASE = {
     "ɍ": "r", "Ɏ": "Y", "ɏ": "y", "ẞ": "S",
     # Typographic forms of ASCII characters.
     "\u2018": "'", "\u2019": "'", "\u201a": "'", "\u201c": '"', "\u201d": '"',
-    "\u201e": '"', "\u2010": "-", "\u2011": "-", "\u2012": "-", "\u2013": "-",
+    "\u201e": '"', "\u2012": "-",
     "\u2014": "-", "\u2212": "-", "\u2026": ".", "\u2002": " ", "\u2003": " ",
     "\u2009": " ", "\u202f": " ",
 }
 # Other code points of characters code page 437 shows.
-EXTRA_437 = {"\u03b2": 0xE1, "\u03bc": 0xE6, "\u2126": 0xEA, "\u2205": 0xED}
+EXTRA_437 = {"\u03b2": 0xE1, "\u03bc": 0xE6, "\u2126": 0xEA, "\u2205": 0xED,
+             "\u2010": 0xC4, "\u2011": 0xC4, "\u2013": 0xC4}
+
+
+RANGES = list(range(0xA0, 0x250)) + list(range(0x1E00, 0x1F00))
+
+
+def write_compositions():
+    pairs = []
+    for cp in RANGES:
+        ch = chr(cp)
+        parts = unicodedata.decomposition(ch).split()
+        if len(parts) != 2 or parts[0].startswith("<"):
+            continue
+        base, mark = int(parts[0], 16), int(parts[1], 16)
+        if not 0x300 <= mark <= 0x36F or unicodedata.normalize("NFC", chr(base) + chr(mark)) != ch:
+            continue  # not canonical composition (an exclusion)
+        pairs.append((base, mark, cp))
+    with open("report/unicode_compose_table.inc", "w") as out:
+        out.write("// Made by tools/make_fold_table.py; edit that, not this.\n")
+        out.write("// {letter, combining mark, the two composed}, sorted by letter and mark.\n")
+        for base, mark, cp in sorted(pairs):
+            out.write("{0x%04X, 0x%04X, 0x%04X},  // %s\n" % (base, mark, cp, unicodedata.name(chr(cp), "?")))
 
 
 def main():
@@ -38,7 +66,7 @@ def main():
         table[ord(bytes([byte]).decode("cp437"))] = byte
     for ch, byte in EXTRA_437.items():
         table.setdefault(ord(ch), byte)
-    ranges = list(range(0xA0, 0x250)) + list(range(0x1E00, 0x1F00))
+    ranges = RANGES
     for cp in ranges:
         if cp in table:
             continue
@@ -58,6 +86,7 @@ def main():
         out.write("// {code point, byte}, sorted by code point.\n")
         for cp in sorted(table):
             out.write("{0x%04X, 0x%02X},  // %s\n" % (cp, table[cp], unicodedata.name(chr(cp), "?")))
+    write_compositions()
 
 
 if __name__ == "__main__":

@@ -139,13 +139,15 @@ TEST(BandPrinter, CellsPrintTheirGlyphsAtTheirPlaceOnly) {
   EXPECT_EQ(paper_advance(p.bytes), 396);
 }
 
+// Codes outside the table, and bytes of 128..255 that are no letter (the
+// composition lays neither).
 TEST(BandPrinter, CodesWithoutAGlyphPrintBlank) {
   FakePlatform fp;
   Unit u;
-  const int16_t odd[] = {-1, 128, 255, -32768, 32767};
-  for (int i = 0; i < 5; ++i) {
-    u.grid.cell[10 * i][i % 3][i] = static_cast<TileCode>(odd[i]);
-    u.gap.cell[10 * i + 1][0] = static_cast<TileCode>(odd[i]);
+  const int16_t odd[] = {-1, 0x9B, 0xC4, 255, 256, -32768, 32767};
+  for (int i = 0; i < 7; ++i) {
+    u.grid.cell[9 * i][i % 3][i] = static_cast<TileCode>(odd[i]);
+    u.gap.cell[9 * i + 1][0] = static_cast<TileCode>(odd[i]);
   }
   EXPECT_TRUE(print(u, fp).bytes == blank_unit());
 }

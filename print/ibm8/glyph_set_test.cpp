@@ -162,7 +162,7 @@ Extent extent_of(int code) {
 }
 
 TEST(GlyphSet, CharactersKeepTheFontMetrics) {
-  for (int code = 33; code < GLYPH_COUNT; ++code) {
+  for (int code = 33; code <= glyphs::LAST_ASCII; ++code) {
     EXPECT_FALSE(dots_of(code).empty()) << "code " << code;
     const Extent e = extent_of(code);
     const int widest = code == '_' ? 9 : code == '>' ? 8 : 7;
@@ -187,7 +187,7 @@ TEST(GlyphSet, CharactersKeepTheFontMetrics) {
   }
   EXPECT_EQ(extent_of('j').low_c, 0);
   // Nothing but descenders and the underscore goes below the baseline.
-  for (int code = 33; code < GLYPH_COUNT; ++code) {
+  for (int code = 33; code <= glyphs::LAST_ASCII; ++code) {
     if (std::string("gjpqy_").find(static_cast<char>(code)) != std::string::npos) continue;
     EXPECT_GE(extent_of(code).low_c, 2) << static_cast<char>(code);
   }

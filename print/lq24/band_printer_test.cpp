@@ -102,10 +102,12 @@ TEST(PrintUnit, EachCellLandsInItsColumnAndPins) {
   EXPECT_EQ(out.substr(37207, 5), "\xff\n\x1b\x33\x12");  // c13 of tile 1, then the gap row
 }
 
+// Codes outside the table, and bytes of 128..255 that are no letter (the
+// composition lays neither).
 TEST(PrintUnit, CodesWithoutAGlyphPrintBlank) {
   FakePlatform fake;
   auto t = blank_tables();
-  const int16_t outside[] = {-1, -9, 128, 255, 1000, INT16_MIN, INT16_MAX};
+  const int16_t outside[] = {-1, -9, 0x9B, 0xC4, 255, 256, 1000, INT16_MIN, INT16_MAX};
   int column = 0;
   for (int16_t code : outside) {
     t->grid.cell[column][column % 3][column % 13] = static_cast<TileCode>(code);

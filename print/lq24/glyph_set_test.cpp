@@ -168,7 +168,7 @@ TEST(Font, EveryGlyphStaysInsideItsCell) {
   for (int code = 0; code < GLYPH_COUNT; ++code)
     for (int c = 0; c < GLYPH_COLUMNS; ++c) EXPECT_EQ(glyph_set().entry[code][c] & 0xFF00, 0) << code;
 
-  for (int code = FIRST_CHARACTER; code < GLYPH_COUNT; ++code) {
+  for (int code = FIRST_CHARACTER; code <= glyphs::LAST_ASCII; ++code) {
     SCOPED_TRACE(name_of(code));
     EXPECT_GT(dot_count(code), 0);
     const bool wide = code == '*' || code == 'Q' || code == '\\';
