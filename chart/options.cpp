@@ -1,15 +1,7 @@
 #include "chart/options.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
-#include <strings.h>
-
-#include "preview/cli.h"
-#include "preview/picture_options.h"
+#include "gedcom/cli/gedcom_options.h"
+#include "shell/command_line.h"
 
 #ifndef KINPRINT_VERSION
 #define KINPRINT_VERSION "1.0"
@@ -19,11 +11,11 @@ namespace kin::chart {
 
 namespace {
 
-using preview::parse_number;
+constexpr const char* SYNOPSIS =
+    "usage: kinprint-chart [options] INPUT [PERSON] OUTPUT\n"
+    "       kinprint-chart --text [options] INPUT [PERSON]\n";
 
-constexpr const char* USAGE =
-    "Usage: kinprint-chart [options] INPUT [PERSON] OUTPUT\n"
-    "       kinprint-chart --text [options] INPUT [PERSON]\n"
+constexpr const char* HELP =
     "Makes the descendant chart of a report or a GEDCOM file in one step: the\n"
     "printer file kinprint-ibm or kinprint-lq would send, or its picture as\n"
     "kinprint-preview renders it. INPUT is a descendant report or a GEDCOM file\n"
@@ -58,152 +50,33 @@ constexpr const char* USAGE =
     "Exit codes: 0 done; 1 wrong usage, a report with no person, or no such\n"
     "PERSON; 2 a file cannot be read or written; 3 a report that cannot be read\n"
     "to its end, or a file that is not GEDCOM; 4 the descendants do not fit one\n"
-    "chart, or the picture cannot be made; 101 more than 300 people.\n";
-
-bool ends_with(const std::string& s, const char* suffix) {
-  const size_t m = std::strlen(suffix);
-  return s.size() >= m && strcasecmp(s.c_str() + s.size() - m, suffix) == 0;
-}
-
-// The options of its own that take a value, and what each accepts; the
-// picture's are kinpreview's.
-struct Valued {
-  const char* name;
-  const char* expected;  // for the message of a wrong value
-};
-constexpr Valued VALUED[] = {
-    {"format", "prn, pdf, svg or png"},
-    {"generations", "a number from 1 to 7"},
-    {"living", "include, no-dates, private or exclude"},
-};
-
-// Takes the value of option `name`; false when it is not one it accepts.
-bool take_value(const std::string& name, const char* v, Options* o) {
-  if (name == "format") {
-    const Format f = format_of_name(std::string(".") + v);
-    if (f == Format::kNone || strcasecmp(v, format_name(f)) != 0) return false;
-    o->format = f;
-    return true;
-  }
-  if (name == "generations") {
-    double g = 0;
-    if (!parse_number(v, 1, 7, &g) || g != std::floor(g)) return false;
-    o->generations = static_cast<int>(g);
-    return true;
-  }
-  if (name == "living") {
-    for (const char* k : {"include", "no-dates", "private", "exclude"}) {
-      if (std::strcmp(v, k) == 0) {
-        o->living = v;
-        return true;
-      }
-    }
-  }
-  return false;
-}
+    "chart, the picture cannot be made, or out of memory; 101 more than 300 people.\n";
 
 }  // namespace
 
-const char* format_name(Format f) {
-  switch (f) {
-    case Format::kPrn: return "prn";
-    case Format::kPdf: return "pdf";
-    case Format::kSvg: return "svg";
-    case Format::kPng: return "png";
-    case Format::kText: return "text";
-    case Format::kNone: break;
-  }
-  return "none";
-}
+const shell::Program PROGRAM = {"kinprint-chart", SYNOPSIS, HELP, KINPRINT_VERSION};
 
-Format format_of_name(const std::string& path) {
-  if (ends_with(path, ".prn")) return Format::kPrn;
-  if (ends_with(path, ".pdf")) return Format::kPdf;
-  if (ends_with(path, ".svg")) return Format::kSvg;
-  if (ends_with(path, ".png")) return Format::kPng;
-  return Format::kNone;
-}
+shell::Result usage_error(const std::string& text) { return shell::usage_error(PROGRAM, text); }
 
-int usage_error(const std::string& text) {
-  std::fprintf(stderr, "kinprint-chart: %s\nTry 'kinprint-chart --help'.\n", text.c_str());
-  return EXIT_USAGE;
-}
-
-int parse_options(int argc, char** argv, Options* o) {
-  bool only_files = false;
+shell::Result parse_options(int argc, char** argv, Options* o) {
+  using shell::OutputFormat;
+  OutputFormat format = OutputFormat::kNone;
   bool text = false;
-  preview::PictureOptions picture;
-  picture.output = o->picture;
-  picture.page_given = o->page_given;
-  picture.paper_inches = o->paper_width;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (only_files || a.size() < 2 || a[0] != '-') {
-      o->files.push_back(a);
-      continue;
-    }
-    if (a == "--") {
-      only_files = true;
-      continue;
-    }
-    if (a[1] != '-') return usage_error("unknown option '" + a + "'");
-    std::string name = a.substr(2);
-    const char* value = nullptr;
-    const size_t eq = name.find('=');
-    if (eq != std::string::npos) {
-      value = argv[i] + 2 + eq + 1;
-      name.resize(eq);
-    }
-    if (const preview::PictureOptionKind kind = preview::picture_option_kind(name);
-        kind != preview::PictureOptionKind::kNone) {
-      if (kind == preview::PictureOptionKind::kValued && value == nullptr && i + 1 < argc) value = argv[++i];
-      std::string error;
-      if (!preview::take_picture_option(name, value, &picture, &error)) return usage_error(error);
-      continue;
-    }
-    const Valued* valued = nullptr;
-    for (const Valued& v : VALUED) {
-      if (name == v.name) valued = &v;
-    }
-    if (valued != nullptr) {
-      if (value == nullptr) {
-        if (i + 1 == argc) return usage_error("option '--" + name + "' needs a value");
-        value = argv[++i];
-      }
-      if (!take_value(name, value, o)) {
-        return usage_error("--" + name + " is " + valued->expected + ", not '" + value + "'");
-      }
-      continue;
-    }
-    if (value != nullptr) {
-      return usage_error("unknown option '" + a + "'");
-    }
-    if (name == "help") {
-      std::fputs(USAGE, stdout);
-      return EXIT_OK;
-    }
-    if (name == "version") {
-      std::printf("kinprint-chart %s\n", KINPRINT_VERSION);
-      return EXIT_OK;
-    }
-    if (name == "ibm" || name == "lq") {
-      o->ibm = name == "ibm";
-    } else if (name == "text") {
-      text = true;
-    } else {
-      return usage_error("unknown option '" + a + "'");
-    }
-  }
-  if (text) {
-    if (o->format != Format::kNone) return usage_error("--text and --format cannot go together");
-    o->format = Format::kText;
-  }
-  o->picture = picture.output;
-  o->page_given = picture.page_given;
-  o->paper_width = picture.paper_inches;
+  std::vector<shell::Option> options = {
+      shell::flag("ibm", &o->ibm),
+      shell::flag("lq", &o->ibm, false),
+      shell::flag("text", &text),
+      shell::format_option({OutputFormat::kPrn, OutputFormat::kPdf, OutputFormat::kSvg, OutputFormat::kPng},
+                           &format),
+  };
+  for (shell::Option& g : gedcom::report_options(&o->gedcom)) options.push_back(std::move(g));
+  for (shell::Option& p : preview::picture_options(&o->picture)) options.push_back(std::move(p));
+  if (shell::Result r = shell::parse_command_line(PROGRAM, options, argc, argv, &o->files); r.ended()) return r;
+  if (text && format != OutputFormat::kNone) return usage_error("--text and --format cannot go together");
+  o->format = text ? OutputFormat::kText : format;
   if (o->files.empty()) return usage_error("no INPUT given");
   if (o->files.size() > 3) return usage_error("one INPUT, a PERSON and one OUTPUT, not also '" + o->files[3] + "'");
-  return -1;
+  return shell::Result::go_on();
 }
 
 }  // namespace kin::chart

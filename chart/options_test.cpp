@@ -15,9 +15,9 @@ int parse(std::vector<std::string> words, Options* o) {
   std::vector<char*> argv = {const_cast<char*>("kinprint-chart")};
   for (std::string& w : words) argv.push_back(w.data());
   testing::internal::CaptureStderr();
-  const int code = parse_options(static_cast<int>(argv.size()), argv.data(), o);
+  const shell::Result r = parse_options(static_cast<int>(argv.size()), argv.data(), o);
   testing::internal::GetCapturedStderr();
-  return code;
+  return r.ended() ? r.exit_code() : -1;
 }
 
 TEST(ChartOptions, TakeTheirValuesInBothSpellings) {
@@ -28,18 +28,19 @@ TEST(ChartOptions, TakeTheirValuesInBothSpellings) {
                   &o),
             -1);
   EXPECT_TRUE(o.ibm);
-  EXPECT_EQ(o.format, Format::kPdf);
-  EXPECT_EQ(o.generations, 3);
-  EXPECT_EQ(o.living, "private");
-  EXPECT_NEAR(o.picture.page.width, 210 / 25.4, 1e-9);
-  EXPECT_EQ(o.picture.margin, 0.5);
-  EXPECT_EQ(o.picture.layout, preview::PdfLayout::kTiles);
-  EXPECT_EQ(o.picture.scale, 0.8);
-  EXPECT_EQ(o.picture.overlap, 1);
-  EXPECT_EQ(o.picture.dpi, 96);
-  EXPECT_TRUE(o.picture.crisp);
-  EXPECT_FALSE(o.picture.upright);
-  EXPECT_EQ(o.paper_width, 10);
+  EXPECT_EQ(o.format, shell::OutputFormat::kPdf);
+  EXPECT_EQ(o.gedcom.generations, 3);
+  EXPECT_EQ(o.gedcom.living, gedcom::Living::private_);
+  EXPECT_NEAR(o.picture.output.page.width, 210 / 25.4, 1e-9);
+  EXPECT_TRUE(o.picture.page_given);
+  EXPECT_EQ(o.picture.output.margin, 0.5);
+  EXPECT_EQ(o.picture.output.layout, preview::PdfLayout::kTiles);
+  EXPECT_EQ(o.picture.output.scale, 0.8);
+  EXPECT_EQ(o.picture.output.overlap, 1);
+  EXPECT_EQ(o.picture.output.dpi, 96);
+  EXPECT_TRUE(o.picture.output.crisp);
+  EXPECT_FALSE(o.picture.output.upright);
+  EXPECT_EQ(o.picture.paper_inches, 10);
   EXPECT_EQ(o.files, (std::vector<std::string>{"in.ged", "I1", "out"}));
 }
 
@@ -50,7 +51,7 @@ TEST(ChartOptions, TheLastPrinterNamedCountsAndDashIsAFile) {
   EXPECT_EQ(o.files, (std::vector<std::string>{"-", "--odd-name.prn"}));
   Options t;
   ASSERT_EQ(parse({"--text", "in.txt"}, &t), -1);
-  EXPECT_EQ(t.format, Format::kText);
+  EXPECT_EQ(t.format, shell::OutputFormat::kText);
 }
 
 TEST(ChartOptions, WrongUsageIsExitCodeOne) {
@@ -62,6 +63,7 @@ TEST(ChartOptions, WrongUsageIsExitCodeOne) {
       {"--format"},
       {"--generations", "0", "a", "b"},
       {"--generations", "2.5", "a", "b"},
+      {"--generations", "3.0", "a", "b"},
       {"--living", "all", "a", "b"},
       {"--dpi", "1201", "a", "b"},
       {"--margin", "-1", "a", "b"},
@@ -80,15 +82,6 @@ TEST(ChartOptions, WrongUsageIsExitCodeOne) {
   }
 }
 
-TEST(ChartOptions, FormatOfAnOutputName) {
-  EXPECT_EQ(format_of_name("a/chart.PRN"), Format::kPrn);
-  EXPECT_EQ(format_of_name("chart.pdf"), Format::kPdf);
-  EXPECT_EQ(format_of_name("chart.Svg"), Format::kSvg);
-  EXPECT_EQ(format_of_name("chart.png"), Format::kPng);
-  EXPECT_EQ(format_of_name("png"), Format::kNone);
-  EXPECT_EQ(format_of_name("chart.png.txt"), Format::kNone);
-}
-
 TEST(ChartInput, AGedcomFileIsToldByItsHeader) {
   struct Case {
     std::string bytes;
@@ -102,6 +95,11 @@ TEST(ChartInput, AGedcomFileIsToldByItsHeader) {
       {"0 HEAD", true},
       {"\xEF\xBB\xBF" "0 HEAD\n", true},
       {"\n  0  HEAD\n", true},
+      // However many blank lines come first.
+      {std::string(100, '\n') + "0 HEAD\n", true},
+      {std::string(2000, '\n') + "  \r\n0 HEAD", true},
+      {"\xEF\xBB\xBF" + std::string(50, '\n') + "0 HEAD\n", true},
+      {std::string(100, '\n') + " MILLER, Anna (#1) b. 1801.\n", false},
       {"0\tHEAD \n", true},
       {"\xFF\xFE" + le, true},
       {"\xFE\xFF" + be, true},

@@ -7,15 +7,23 @@
 #include <string>
 #include <vector>
 
+#include "gedcom/cli/gedcom_options.h"
 #include "gedcom/gedcom.h"
 #include "gedcom/io.h"
 #include "platform/output/output_file.h"
+#include "shell/command_line.h"
+#include "shell/program.h"
 
 namespace {
 
 using namespace kin::gedcom;
+using kin::shell::Result;
 
-constexpr const char* USAGE =
+// kingedcom's exit codes are the shell's.
+static_assert(EXIT_USAGE == kin::shell::EXIT_USAGE && EXIT_FILE == kin::shell::EXIT_FILE &&
+              EXIT_NOT_GEDCOM == kin::shell::EXIT_INVALID && EXIT_TOO_LARGE == kin::shell::EXIT_CANNOT_MAKE);
+
+constexpr const char* SYNOPSIS =
     "usage: kinprint-report [options] FILE.ged PERSON\n"
     "       kinprint-report --find TEXT FILE.ged\n";
 
@@ -38,125 +46,102 @@ constexpr const char* HELP =
     "\n"
     "Exit codes: 0 written, 1 wrong usage or no such person (or several),\n"
     "2 a file cannot be read or written, 3 not a GEDCOM file, 4 the descendants\n"
-    "do not fit one chart (300 people).\n";
+    "do not fit one chart (300 people), or out of memory.\n";
 
-int fail(int code, const std::string& message) {
-  std::string text = message;
-  // Every line of a message names the program only once, on its first line.
-  std::fputs(("kinprint-report: " + text).c_str(), stderr);
-  return code;
+constexpr kin::shell::Program PROGRAM = {"kinprint-report", SYNOPSIS, HELP, KINPRINT_VERSION};
+
+// What the command line asks for.
+struct Request {
+  Options options;
+  std::string output, split_dir, find_text;
+  bool finding = false;
+  std::vector<std::string> operands;
+};
+
+Result fail(int code, const std::string& message) { return kin::shell::fail(PROGRAM, code, message); }
+
+Result usage(const std::string& what) { return kin::shell::usage_error(PROGRAM, what); }
+
+Result parse(int argc, char** argv, Request* q) {
+  std::vector<kin::shell::Option> options = {
+      kin::shell::word("o", "a file name", &q->output),
+      kin::shell::word("split", "a folder", &q->split_dir),
+      {"find", kin::shell::Takes::kValue,
+       [q](const char* v) {
+         q->find_text = v;
+         q->finding = true;
+         return std::string();
+       }},
+  };
+  for (kin::shell::Option& o : report_options(&q->options)) options.push_back(std::move(o));
+  if (Result r = kin::shell::parse_command_line(PROGRAM, options, argc, argv, &q->operands); r.ended()) return r;
+  if (q->finding ? q->operands.size() != 1 : q->operands.size() != 2)
+    return usage(q->finding ? "--find takes TEXT and one file" : "name a GEDCOM file and a person");
+  if (!q->output.empty() && !q->split_dir.empty()) return usage("-o and --split do not go together");
+  return Result::go_on();
 }
-
-int usage(const std::string& what) { return fail(EXIT_USAGE, what + "\n" + USAGE); }
 
 bool write_stdout(const std::string& bytes) {
   if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) return false;
   return std::fflush(stdout) == 0;
 }
 
-}  // namespace
+// "cannot write TARGET: REASON" for write_whole_file's failure e.
+Result write_failed(const std::string& target, int e) {
+  return fail(EXIT_FILE,
+              "cannot write " + target + ": " + (e == EEXIST ? std::string("it is the GEDCOM file") : std::strerror(e)));
+}
 
-int main(int argc, char** argv) {
+Result split(const Request& q, const File& file, int person) {
+  std::vector<File::Part> parts;
+  std::string index, notes;
+  const kin::gedcom::Result r = file.split(person, q.options, parts, index, notes);
+  if (!notes.empty()) std::fputs(notes.c_str(), stderr);
+  if (!r.ok()) return fail(r.exit_code, r.message);
+  if (mkdir(q.split_dir.c_str(), 0777) != 0 && errno != EEXIST)
+    return fail(EXIT_FILE, "cannot make the folder " + q.split_dir + ": " + std::strerror(errno));
+  parts.push_back({"index.txt", index});
+  for (const File::Part& part : parts) {
+    const std::string target = q.split_dir + "/" + part.name;
+    if (int e = write_whole_file(target, part.report, q.operands[0]); e != 0) return write_failed(target, e);
+  }
+  return Result::done();
+}
+
+Result report(const Request& q, const File& file, int person) {
+  std::string text, notes;
+  const kin::gedcom::Result r = file.report(person, q.options, text, notes);
+  if (!notes.empty()) std::fputs(notes.c_str(), stderr);
+  if (!r.ok()) return fail(r.exit_code, r.message);
+  if (q.output.empty() || q.output == "-") {
+    if (!write_stdout(text)) return fail(EXIT_FILE, std::string("cannot write the report: ") + std::strerror(errno));
+    return Result::done();
+  }
+  if (int e = write_whole_file(q.output, text, q.operands[0]); e != 0) return write_failed(q.output, e);
+  return Result::done();
+}
+
+Result run(int argc, char** argv) {
   // A report beyond `ulimit -f` fails as a write ("File too large"), and a
   // signal takes the half-written temporary file with it.
   kin::output::guard_output_signals();
-  std::vector<std::string> args(argv + 1, argv + argc);
-  std::string output, split_dir, find_text;
-  bool finding = false;
-  Options options;
-  std::vector<std::string> operands;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string* out) {
-      if (i + 1 >= args.size()) return false;
-      *out = args[++i];
-      return true;
-    };
-    if (a == "--help") {
-      std::fputs(USAGE, stdout);
-      std::fputs("\n", stdout);
-      std::fputs(HELP, stdout);
-      return std::fflush(stdout) == 0 ? 0 : EXIT_FILE;
-    } else if (a == "--version") {
-      std::fputs("kinprint-report " KINPRINT_VERSION "\n", stdout);
-      return std::fflush(stdout) == 0 ? 0 : EXIT_FILE;
-    } else if (a == "-o") {
-      if (!value(&output) || output.empty()) return usage("-o needs a file name");
-    } else if (a == "--split") {
-      if (!value(&split_dir) || split_dir.empty()) return usage("--split needs a folder");
-    } else if (a == "--find") {
-      if (!value(&find_text)) return usage("--find needs a text");
-      finding = true;
-    } else if (a == "--generations") {
-      std::string n;
-      if (!value(&n) || n.size() != 1 || n[0] < '1' || n[0] > '7')
-        return usage("--generations takes a number from 1 to 7");
-      options.generations = n[0] - '0';
-    } else if (a == "--living") {
-      std::string mode;
-      if (!value(&mode) || !parse_living(mode, &options.living))
-        return usage("--living takes include, no-dates, private or exclude");
-    } else if (a == "--") {
-      operands.insert(operands.end(), args.begin() + static_cast<long>(i) + 1, args.end());
-      break;
-    } else if (a.size() > 1 && a[0] == '-') {
-      return usage("unknown option " + a);
-    } else {
-      operands.push_back(a);
-    }
-  }
-  if (finding ? operands.size() != 1 : operands.size() != 2)
-    return usage(finding ? "--find takes TEXT and one file" : "name a GEDCOM file and a person");
-  if (!output.empty() && !split_dir.empty()) return usage("-o and --split do not go together");
-  const std::string& path = operands[0];
-
+  Request q;
+  if (Result r = parse(argc, argv, &q); r.ended()) return r;
   File file;
-  Result r = file.open(path);
+  kin::gedcom::Result r = file.open(q.operands[0]);
   if (!r.ok()) return fail(r.exit_code, r.message);
-
-  if (finding) {
+  if (q.finding) {
     std::string out;
-    for (const std::string& line : file.find(find_text, options)) out += line;
-    if (!write_stdout(out)) return fail(EXIT_FILE, std::string("cannot write the list: ") + std::strerror(errno) + "\n");
-    return 0;
+    for (const std::string& line : file.find(q.find_text, q.options)) out += line;
+    if (!write_stdout(out)) return fail(EXIT_FILE, std::string("cannot write the list: ") + std::strerror(errno));
+    return Result::done();
   }
-
   int person = 0;
-  r = file.resolve(operands[1], &person);
+  r = file.resolve(q.operands[1], &person);
   if (!r.ok()) return fail(r.exit_code, r.message);
-
-  std::string notes;
-  if (!split_dir.empty()) {
-    std::vector<File::Part> parts;
-    std::string index;
-    r = file.split(person, options, parts, index, notes);
-    if (!notes.empty()) std::fputs(notes.c_str(), stderr);
-    if (!r.ok()) return fail(r.exit_code, r.message);
-    if (mkdir(split_dir.c_str(), 0777) != 0 && errno != EEXIST)
-      return fail(EXIT_FILE, "cannot make the folder " + split_dir + ": " + std::strerror(errno) + "\n");
-    parts.push_back({"index.txt", index});
-    for (const File::Part& part : parts) {
-      std::string target = split_dir + "/" + part.name;
-      if (int e = write_whole_file(target, part.report, path); e != 0) {
-        return fail(EXIT_FILE, "cannot write " + target + ": " +
-                                   (e == EEXIST ? std::string("it is the GEDCOM file") : std::strerror(e)) + "\n");
-      }
-    }
-    return 0;
-  }
-
-  std::string report;
-  r = file.report(person, options, report, notes);
-  if (!notes.empty()) std::fputs(notes.c_str(), stderr);
-  if (!r.ok()) return fail(r.exit_code, r.message);
-  if (output.empty() || output == "-") {
-    if (!write_stdout(report))
-      return fail(EXIT_FILE, std::string("cannot write the report: ") + std::strerror(errno) + "\n");
-    return 0;
-  }
-  if (int e = write_whole_file(output, report, path); e != 0) {
-    return fail(EXIT_FILE, "cannot write " + output + ": " +
-                               (e == EEXIST ? std::string("it is the GEDCOM file") : std::strerror(e)) + "\n");
-  }
-  return 0;
+  return q.split_dir.empty() ? report(q, file, person) : split(q, file, person);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return kin::shell::program_main(PROGRAM, argc, argv, run); }

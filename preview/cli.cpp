@@ -1,40 +1,29 @@
 #include "preview/cli.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <initializer_list>
-#include <memory>
-#include <new>
-#include <string>
-#include <utility>
-
-#include <strings.h>
 #include <sys/resource.h>
 
-#include "preview/chart.h"
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "platform/output/output_file.h"
+#include "preview/chart.h"
 #include "preview/paper.h"
 #include "preview/picture_options.h"
 #include "preview/stream.h"
+#include "shell/command_line.h"
+#include "shell/output_format.h"
+#include "shell/program.h"
 
 #ifndef KINPRINT_VERSION
 #define KINPRINT_VERSION "1.0"
 #endif
 
 namespace kin::preview {
-
-bool parse_number(const char* text, double lo, double hi, double* out) {
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(text, &end);
-  if (end == text || *end != '\0' || errno != 0 || !std::isfinite(v) || v < lo || v > hi) return false;
-  *out = v;
-  return true;
-}
 
 namespace {
 
@@ -49,8 +38,9 @@ struct alignas(4096) ReadBuffer {
   uint8_t bytes[READ_CHUNK];
 };
 
-constexpr const char* USAGE =
-    "Usage: kinprint-preview [options] STREAM [OUTPUT]\n"
+constexpr const char* SYNOPSIS = "usage: kinprint-preview [options] STREAM [OUTPUT]\n";
+
+constexpr const char* HELP =
     "Plays the printer for a stream that kinprint-ibm or kinprint-lq wrote: checks it\n"
     "and renders the paper as PNG, PDF or SVG. STREAM - reads standard input; OUTPUT -\n"
     "writes to standard output; without OUTPUT the stream is only checked.\n"
@@ -76,143 +66,67 @@ constexpr const char* USAGE =
     "  --version             show the version\n"
     "\n"
     "Exit codes: 0 done, 1 wrong usage, 2 a file cannot be read or written,\n"
-    "3 the stream is invalid, 4 the picture cannot be made.\n";
+    "3 the stream is invalid, 4 the picture cannot be made or out of memory.\n";
 
-enum class Format { kNone, kPng, kPdf, kSvg };
+constexpr shell::Program PROGRAM_TEXTS = {PROGRAM, SYNOPSIS, HELP, KINPRINT_VERSION};
 
 struct Options {
   const char* stream = nullptr;
   const char* output = nullptr;
   PrinterFamily family = PrinterFamily::kUnknown;
-  Format format = Format::kNone;
+  shell::OutputFormat format = shell::OutputFormat::kNone;
   bool stats = false;
   bool text = false;
   PictureOptions picture;  // the picture's options but its format
+  std::vector<std::string> files;  // STREAM and OUTPUT as given
 };
 
-int usage_error(const char* fmt, const char* arg) {
-  std::fprintf(stderr, "%s: ", PROGRAM);
-  std::fprintf(stderr, fmt, arg);
-  std::fprintf(stderr, "\nTry 'kinprint-preview --help'.\n");
-  return EXIT_USAGE;
-}
+shell::Result usage_error(const std::string& what) { return shell::usage_error(PROGRAM_TEXTS, what); }
 
-bool ends_with(const char* s, const char* suffix) {
-  const size_t n = std::strlen(s);
-  const size_t m = std::strlen(suffix);
-  return n >= m && strcasecmp(s + n - m, suffix) == 0;
-}
-
-// Sets *out to the value that v names among `names`; false when v names
-// none of them.
-template <typename T>
-bool one_of(const char* v, std::initializer_list<std::pair<const char*, T>> names, T* out) {
-  for (const auto& [name, value] : names) {
-    if (std::strcmp(v, name) == 0) {
-      *out = value;
-      return true;
-    }
-  }
-  return false;
-}
-
-// Parses the command line; returns -1 to go on, else the exit code.
-int parse(int argc, char** argv, Options* o) {
-  bool only_files = false;
-  int files = 0;
-  for (int i = 1; i < argc; ++i) {
-    const char* a = argv[i];
-    if (!only_files && a[0] == '-' && a[1] == '-') {
-      if (a[2] == '\0') {
-        only_files = true;
-        continue;
-      }
-      const char* name = a + 2;
-      const char* value = nullptr;
-      char key[32];
-      const char* eq = std::strchr(name, '=');
-      if (eq != nullptr) {
-        const size_t n = static_cast<size_t>(eq - name);
-        if (n >= sizeof key) return usage_error("unknown option '%s'", a);
-        std::memcpy(key, name, n);
-        key[n] = '\0';
-        name = key;
-        value = eq + 1;
-      }
-      auto takes_value = [&]() -> const char* {
-        if (value != nullptr) return value;
-        if (i + 1 < argc) return argv[++i];
-        return nullptr;
-      };
-      auto is = [&](const char* k) { return std::strcmp(name, k) == 0; };
-      if (is("help") || is("version")) {
-        if (value != nullptr) return usage_error("option '%s' takes no value", a);
-        if (is("help")) {
-          std::fputs(USAGE, stdout);
-        } else {
-          std::printf("kinprint-preview %s\n", KINPRINT_VERSION);
-        }
-        return EXIT_OK;
-      }
-      if (is("stats") || is("text")) {
-        if (value != nullptr) return usage_error("option '%s' takes no value", a);
-        if (is("stats")) o->stats = true;
-        if (is("text")) o->text = true;
-        continue;
-      }
-      if (const PictureOptionKind kind = picture_option_kind(name); kind != PictureOptionKind::kNone) {
-        const char* v = kind == PictureOptionKind::kValued ? takes_value() : value;
-        std::string error;
-        if (!take_picture_option(name, v, &o->picture, &error)) return usage_error("%s", error.c_str());
-        continue;
-      }
-      if (is("family") || is("format")) {
-        const char* v = takes_value();
-        if (v == nullptr) return usage_error("option '%s' needs a value", a);
-        if (is("family")) {
-          if (!one_of(v, {{"ibm", PrinterFamily::kIbm8}, {"lq", PrinterFamily::kLq24}}, &o->family)) {
-            return usage_error("--family is ibm or lq, not '%s'", v);
-          }
-        } else if (!one_of(v, {{"png", Format::kPng}, {"pdf", Format::kPdf}, {"svg", Format::kSvg}}, &o->format)) {
-          return usage_error("--format is png, pdf or svg, not '%s'", v);
-        }
-        continue;
-      }
-      return usage_error("unknown option '%s'", a);
-    }
-    if (!only_files && a[0] == '-' && a[1] != '\0') return usage_error("unknown option '%s'", a);
-    if (files == 0) {
-      o->stream = a;
-    } else if (files == 1) {
-      o->output = a;
-    } else {
-      return usage_error("one stream and at most one output, not also '%s'", a);
-    }
-    ++files;
-  }
-  if (o->stream == nullptr) return usage_error("%s", "no STREAM given");
+// The operands and the format once the options are read: go on, or the end.
+shell::Result check_operands(Options* o) {
+  if (o->files.empty()) return usage_error("no STREAM given");
+  if (o->files.size() > 2) return usage_error("one stream and at most one output, not also '" + o->files[2] + "'");
+  o->stream = o->files[0].c_str();
+  if (o->files.size() == 2) o->output = o->files[1].c_str();
   // Before anything is read or written: the picture would replace the stream.
   if (o->output != nullptr && output::same_file(o->stream, o->output)) {
-    return usage_error("OUTPUT '%s' is the STREAM itself: give another OUTPUT", o->output);
+    return usage_error("OUTPUT '" + o->files[1] + "' is the STREAM itself: give another OUTPUT");
   }
-  if (o->output != nullptr && o->format == Format::kNone) {
-    if (ends_with(o->output, ".png") || std::strcmp(o->output, "-") == 0) {
-      o->format = Format::kPng;
-    } else if (ends_with(o->output, ".pdf")) {
-      o->format = Format::kPdf;
-    } else if (ends_with(o->output, ".svg")) {
-      o->format = Format::kSvg;
-    } else {
-      return usage_error("cannot tell the format of '%s': give --format png, pdf or svg", o->output);
+  if (o->output != nullptr && o->format == shell::OutputFormat::kNone) {
+    o->format = std::strcmp(o->output, "-") == 0 ? shell::OutputFormat::kPng : shell::format_of_path(o->output);
+    if (o->format != shell::OutputFormat::kPng && o->format != shell::OutputFormat::kPdf &&
+        o->format != shell::OutputFormat::kSvg) {
+      return usage_error("cannot tell the format of '" + o->files[1] + "': give --format png, pdf or svg");
     }
   }
   if (o->text && o->output != nullptr) {
-    return usage_error("--text prints to standard output: give no OUTPUT, not '%s'", o->output);
+    return usage_error("--text prints to standard output: give no OUTPUT, not '" + o->files[1] + "'");
   }
-  if (o->output == nullptr && o->format != Format::kNone) {
-    return usage_error("%s", "--format needs an OUTPUT");
-  }
-  return -1;
+  if (o->output == nullptr && o->format != shell::OutputFormat::kNone) return usage_error("--format needs an OUTPUT");
+  return shell::Result::go_on();
+}
+
+// Parses the command line: go on, or the end (a wrong usage told, or
+// --help or --version printed).
+shell::Result parse(int argc, char** argv, Options* o) {
+  using shell::OutputFormat;
+  std::vector<shell::Option> options = {
+      shell::flag("stats", &o->stats),
+      shell::flag("text", &o->text),
+      shell::format_option({OutputFormat::kPng, OutputFormat::kPdf, OutputFormat::kSvg}, &o->format),
+      {"family", shell::Takes::kValue,
+       [o](const char* v) {
+         if (std::strcmp(v, "ibm") == 0 || std::strcmp(v, "lq") == 0) {
+           o->family = v[0] == 'i' ? PrinterFamily::kIbm8 : PrinterFamily::kLq24;
+           return std::string();
+         }
+         return shell::wrong_value("family", "ibm or lq", v);
+       }},
+  };
+  for (shell::Option& p : picture_options(&o->picture)) options.push_back(std::move(p));
+  if (shell::Result r = shell::parse_command_line(PROGRAM_TEXTS, options, argc, argv, &o->files); r.ended()) return r;
+  return check_operands(o);
 }
 
 const char* stream_name(const Options& o) {
@@ -287,10 +201,10 @@ int read_stream(const Options& o, Printout& printout) {
 
 OutputOptions output_options(const Options& o) {
   OutputOptions out = o.picture.output;
-  out.format = o.text                       ? OutputFormat::kText
-               : o.format == Format::kPdf   ? OutputFormat::kPdf
-               : o.format == Format::kSvg   ? OutputFormat::kSvg
-                                            : OutputFormat::kPng;
+  out.format = o.text                                   ? OutputFormat::kText
+               : o.format == shell::OutputFormat::kPdf   ? OutputFormat::kPdf
+               : o.format == shell::OutputFormat::kSvg   ? OutputFormat::kSvg
+                                                         : OutputFormat::kPng;
   if (out.format == OutputFormat::kPdf && !o.picture.page_given) out.page = system_page_size();
   return out;
 }
@@ -338,58 +252,63 @@ int write_output(const Options& o, const Printout& printout) {
   return EXIT_OK;
 }
 
+// The stream played: its figures (--stats), then its text (--text) or its
+// picture, and one line on standard error saying what was written.
+int play(const Options& o) {
+  Printout printout(o.family, o.picture.paper_inches, o.output != nullptr || o.text);
+  const int read = read_stream(o, printout);
+  if (read == EXIT_FILE) {
+    std::fprintf(stderr, "%s: %s cannot be read, wrote nothing\n", PROGRAM, stream_name(o));
+    return read;
+  }
+  if (read >= 0) {
+    summary(printout.stats(), false, "nothing");
+    return read;
+  }
+  const StreamStats& stats = printout.stats();
+  // With the picture on standard output, the statistics go beside it.
+  std::FILE* stats_to = o.output != nullptr && std::strcmp(o.output, "-") == 0 ? stderr : stdout;
+  if (o.stats) {
+    print_stats(stats_to, stats);
+    // The figures may be all this run writes: not written is not done.
+    if (std::fflush(stats_to) != 0 || std::ferror(stats_to) != 0) {
+      std::fprintf(stderr, "%s: cannot write standard output: %s\n", PROGRAM, std::strerror(errno));
+      summary(stats, true, "nothing");
+      return EXIT_FILE;
+    }
+  }
+  if (o.text) {
+    const int code = write_text(o, printout);
+    summary(stats, true, code == EXIT_OK ? "standard output" : "nothing");
+    return code;
+  }
+  if (o.output == nullptr) {
+    summary(stats, true, "nothing");
+    return EXIT_OK;
+  }
+  const int code = write_output(o, printout);
+  if (o.stats && code == EXIT_OK) {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::fprintf(stats_to, "peak memory: %.1f MiB (paper raster %.1f MiB)\n",
+                 static_cast<double>(usage.ru_maxrss) / 1024,
+                 static_cast<double>(printout.paper().bytes()) / (1 << 20));
+    std::fflush(stats_to);
+  }
+  summary(stats, true, code == EXIT_OK ? (std::strcmp(o.output, "-") == 0 ? "standard output" : o.output)
+                                       : "nothing");
+  return code;
+}
+
+shell::Result run(int argc, char** argv) {
+  Options o;
+  if (shell::Result r = parse(argc, argv, &o); r.ended()) return r;
+  output::guard_output_signals();
+  return shell::Result::end(play(o));
+}
+
 }  // namespace
 
-int run_preview(int argc, char** argv) {
-  Options o;
-  const int parsed = parse(argc, argv, &o);
-  if (parsed >= 0) return parsed;
-
-  output::guard_output_signals();
-  try {
-    Printout printout(o.family, o.picture.paper_inches, o.output != nullptr || o.text);
-    const int read = read_stream(o, printout);
-    if (read == EXIT_FILE) {
-      std::fprintf(stderr, "%s: %s cannot be read, wrote nothing\n", PROGRAM,
-                   std::strcmp(o.stream, "-") == 0 ? "standard input" : o.stream);
-      return read;
-    }
-    if (read >= 0) {
-      summary(printout.stats(), false, "nothing");
-      return read;
-    }
-    const StreamStats& stats = printout.stats();
-    // With the picture on standard output, the statistics go beside it.
-    std::FILE* stats_to = o.output != nullptr && std::strcmp(o.output, "-") == 0 ? stderr : stdout;
-    if (o.stats) {
-      print_stats(stats_to, stats);
-      std::fflush(stats_to);
-    }
-    if (o.text) {
-      const int code = write_text(o, printout);
-      summary(stats, true, code == EXIT_OK ? "standard output" : "nothing");
-      return code;
-    }
-    if (o.output == nullptr) {
-      summary(stats, true, "nothing");
-      return EXIT_OK;
-    }
-    const int code = write_output(o, printout);
-    if (o.stats && code == EXIT_OK) {
-      rusage usage{};
-      getrusage(RUSAGE_SELF, &usage);
-      std::fprintf(stats_to, "peak memory: %.1f MiB (paper raster %.1f MiB)\n",
-                   static_cast<double>(usage.ru_maxrss) / 1024,
-                   static_cast<double>(printout.paper().bytes()) / (1 << 20));
-      std::fflush(stats_to);
-    }
-    summary(stats, true, code == EXIT_OK ? (std::strcmp(o.output, "-") == 0 ? "standard output" : o.output)
-                                         : "nothing");
-    return code;
-  } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "%s: out of memory\n", PROGRAM);
-    return EXIT_RENDER;
-  }
-}
+int run_preview(int argc, char** argv) { return shell::program_main(PROGRAM_TEXTS, argc, argv, run); }
 
 }  // namespace kin::preview

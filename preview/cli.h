@@ -1,19 +1,18 @@
 // kinprint-preview's command line: options, the run, messages and exit codes.
 #pragma once
 
+#include "shell/exit_codes.h"
+
 namespace kin::preview {
 
-// Exit codes, one per kind of outcome.
-constexpr int EXIT_OK = 0;
-constexpr int EXIT_USAGE = 1;      // a wrong option or argument
-constexpr int EXIT_FILE = 2;       // a file cannot be read or written
-constexpr int EXIT_INVALID = 3;    // the stream is not one the printing programs send
-constexpr int EXIT_RENDER = 4;     // the picture cannot be made (too large, no memory)
+// Exit codes, one per kind of outcome (shell/exit_codes.h).
+using shell::EXIT_FILE;     // a file cannot be read or written
+using shell::EXIT_INVALID;  // the stream is not one the printing programs send
+using shell::EXIT_OK;
+using shell::EXIT_USAGE;    // a wrong option or argument
+constexpr int EXIT_RENDER = shell::EXIT_CANNOT_MAKE;  // the picture cannot be made (too large, no memory)
 
+// The whole program; returns its exit code.
 int run_preview(int argc, char** argv);
-
-// An option's number: the whole of text, finite, in [lo, hi]. Sets *out and
-// returns true, or returns false and leaves *out alone.
-bool parse_number(const char* text, double lo, double hi, double* out);
 
 }  // namespace kin::preview

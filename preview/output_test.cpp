@@ -74,7 +74,7 @@ TEST(Preview, ExitCodesAndMessages) {
 
   const RunResult help = preview({"--help"});
   EXPECT_EQ(help.exit_code, 0);
-  EXPECT_TRUE(has(help.out, "Usage: kinprint-preview [options] STREAM [OUTPUT]"));
+  EXPECT_TRUE(has(help.out, "usage: kinprint-preview [options] STREAM [OUTPUT]"));
 }
 
 // --format names the format where the output's name does not tell it.

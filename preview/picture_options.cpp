@@ -1,6 +1,6 @@
 #include "preview/picture_options.h"
 
-#include "preview/cli.h"
+#include "shell/command_line.h"
 
 namespace kin::preview {
 
@@ -92,13 +92,28 @@ bool take_picture_option(const std::string& name, const char* value, PictureOpti
   } else {
     for (const Numbered& n : NUMBERED) {
       if (name != n.name) continue;
-      if (!parse_number(value, n.lo, n.hi, number_of(name, p))) {
+      if (!shell::parse_number(value, n.lo, n.hi, number_of(name, p))) {
         *error = option + " is " + n.expected + ", not '" + value + "'";
         return false;
       }
     }
   }
   return true;
+}
+
+std::vector<shell::Option> picture_options(PictureOptions* p) {
+  std::vector<shell::Option> options;
+  auto add = [&](const char* name, shell::Takes takes) {
+    options.push_back({name, takes, [name, p](const char* value) {
+                         std::string error;
+                         take_picture_option(name, value, p, &error);
+                         return error;
+                       }});
+  };
+  add("paper", shell::Takes::kValue);
+  for (const Numbered& n : NUMBERED) add(n.name, shell::Takes::kValue);
+  for (const char* f : FLAGS) add(f, shell::Takes::kNothing);
+  return options;
 }
 
 }  // namespace kin::preview

@@ -1,20 +1,19 @@
 // The picture options kinprint-preview and kinprint-chart share, read in one
 // place so that both programs take the same spellings and tell a wrong value
-// in the same words.
+// in the same words: picture_options() gives them as rows of the shell's
+// option table (shell/command_line.h).
 //
 //   kin::preview::PictureOptions p;
-//   switch (kin::preview::picture_option_kind(name)) {   // name without "--"
-//     case kin::preview::PictureOptionKind::kValued: value = the next word; [[fallthrough]];
-//     case kin::preview::PictureOptionKind::kFlag:
-//       if (!kin::preview::take_picture_option(name, value, &p, &error)) { ... error ... }
-//   }
+//   std::vector<kin::shell::Option> options = kin::preview::picture_options(&p);
 //
 // The output format is each program's own: the two write different sets.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "preview/chart.h"
+#include "shell/command_line.h"
 
 namespace kin::preview {
 
@@ -39,5 +38,9 @@ struct PictureOptions {
 // missing, a flag has a value, or a second layout option names another
 // layout; *p is then left as it was.
 bool take_picture_option(const std::string& name, const char* value, PictureOptions* p, std::string* error);
+
+// Every picture option as a row of the shell's option table, taking its
+// value into *p (which must outlive the table).
+std::vector<shell::Option> picture_options(PictureOptions* p);
 
 }  // namespace kin::preview

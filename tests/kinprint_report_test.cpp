@@ -112,9 +112,9 @@ TEST(KinprintReport, ExitCodesAndMessages) {
   } cases[] = {
       {{}, 1, "kinprint-report: name a GEDCOM file and a person\nusage: "},
       {{"family.ged"}, 1, "kinprint-report: name a GEDCOM file and a person\n"},
-      {{"--generations", "8", "family.ged", "I1"}, 1, "kinprint-report: --generations takes a number from 1 to 7\n"},
-      {{"--living", "maybe", "family.ged", "I1"}, 1, "kinprint-report: --living takes include, no-dates, private or exclude\n"},
-      {{"--frobnicate", "family.ged", "I1"}, 1, "kinprint-report: unknown option --frobnicate\n"},
+      {{"--generations", "8", "family.ged", "I1"}, 1, "kinprint-report: --generations is a number from 1 to 7, not '8'\n"},
+      {{"--living", "maybe", "family.ged", "I1"}, 1, "kinprint-report: --living is include, no-dates, private or exclude, not 'maybe'\n"},
+      {{"--frobnicate", "family.ged", "I1"}, 1, "kinprint-report: unknown option '--frobnicate'\n"},
       {{"family.ged", "Nobody"}, 1, "kinprint-report: nobody in family.ged has the xref or the name \"Nobody\"\n"},
       {{"family.ged", "Anna"}, 1, "kinprint-report: nobody in family.ged"},
       {{"missing.ged", "I1"}, 2, "kinprint-report: cannot read missing.ged: No such file or directory\n"},

@@ -87,6 +87,11 @@ long InputFile::read(uint8_t* buf, size_t n) {
   }
 }
 
+bool InputFile::regular() const {
+  struct stat st {};
+  return ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool InputFile::rewind() {
   // The head is held here; the file goes on where it ended.
   if (error_ != 0 || ::lseek(fd_, static_cast<off_t>(head_size_), SEEK_SET) < 0) return false;

@@ -106,6 +106,10 @@ class InputFile : public ByteSource {
   bool rewind() override;
   // The errno value of the read that failed, 0 when none has.
   int read_error() const { return error_; }
+  // True when the file is a regular file, which can be opened again by its
+  // name; false for a pipe, a FIFO, a terminal or a device, which only the
+  // descriptor opened first reads.
+  bool regular() const;
 
  private:
   int fd_ = -1;

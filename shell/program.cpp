@@ -1,0 +1,56 @@
+#include "shell/program.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <system_error>
+
+namespace kin::shell {
+
+Result fail(const Program& program, int exit_code, std::string_view message) {
+  std::fprintf(stderr, "%s: %.*s", program.name, static_cast<int>(message.size()), message.data());
+  if (message.empty() || message.back() != '\n') std::fputc('\n', stderr);
+  return Result::end(exit_code);
+}
+
+Result usage_error(const Program& program, std::string_view what) {
+  (void)fail(program, EXIT_USAGE, what);
+  std::fprintf(stderr, "%sTry '%s --help'.\n", program.synopsis, program.name);
+  return Result::end(EXIT_USAGE);
+}
+
+Result print(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return Result::done();
+}
+
+Result out_of_memory(const Program& program) {
+  // No heap on this path: the message is written as it stands.
+  std::fprintf(stderr, "%s: out of memory\n", program.name);
+  return Result::end(EXIT_CANNOT_MAKE);
+}
+
+int close_standard_output(const Program& program, int exit_code) {
+  errno = 0;
+  const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+  if (!failed || exit_code != EXIT_OK) return exit_code;
+  const int err = errno != 0 ? errno : EIO;
+  std::fprintf(stderr, "%s: cannot write standard output: %s\n", program.name, std::strerror(err));
+  return EXIT_FILE;
+}
+
+int program_main(const Program& program, int argc, char** argv, Result (*run)(int argc, char** argv)) {
+  int code = EXIT_OK;
+  try {
+    code = run(argc, argv).exit_code();
+  } catch (const std::bad_alloc&) {
+    code = out_of_memory(program).exit_code();
+  } catch (const std::system_error&) {
+    // A thread that could not be made, or a lock: the system ran short.
+    code = out_of_memory(program).exit_code();
+  }
+  return close_standard_output(program, code);
+}
+
+}  // namespace kin::shell
