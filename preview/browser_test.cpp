@@ -22,7 +22,7 @@ TEST(Svg, ChromiumDrawsWhatThePngShows) {
   const char* chromium = "/usr/bin/chromium";
   if (access(chromium, X_OK) != 0) GTEST_SKIP() << "no Chromium at " << chromium;
   TempDir dir;
-  for (const char* program : {KINPRINT_IBM_PROGRAM, KINPRINT_LQ_PROGRAM}) {
+  for (const char* program : {KINPRINT_IBM, KINPRINT_LQ}) {
     SCOPED_TRACE(program);
     const std::string prn = small_chart(dir, program);
     ASSERT_EQ(preview({prn, dir.file("chart.svg")}).exit_code, 0);

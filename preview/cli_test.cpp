@@ -32,7 +32,7 @@ struct Cost {
 Cost measure(const std::vector<std::string>& args, const TempDir& dir) {
   const std::string err_path = dir.file("stderr.txt");
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(KINPRINT_PREVIEW_PROGRAM));
+  argv.push_back(const_cast<char*>(KINPRINT_PREVIEW));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   const auto start = std::chrono::steady_clock::now();
@@ -119,7 +119,7 @@ TEST(PreviewBounds, OutOfMemorySaysThatMemoryRanOut) {
       SCOPED_TRACE(std::string(out) + " in " + std::to_string(mib) + " MiB");
       std::remove(dir.file(out).c_str());  // what a run before left
       RunOptions o;
-      o.args = {"-c", "ulimit -v " + std::to_string(mib * 1024) + "; exec \"$0\" \"$@\"", KINPRINT_PREVIEW_PROGRAM,
+      o.args = {"-c", "ulimit -v " + std::to_string(mib * 1024) + "; exec \"$0\" \"$@\"", KINPRINT_PREVIEW,
                 dir.file("chart.prn"), dir.file(out)};
       const RunResult r = run_built_program("/bin/sh", o);
       if (r.exit_code == 127) continue;  // too little even to load the program

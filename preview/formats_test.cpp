@@ -246,7 +246,7 @@ TEST(PdfText, EachPageSaysWhereItGoes) {
 TEST(PdfText, EveryBoxLineCanBeFoundAndCopied) {
   if (access("/usr/bin/pdftotext", X_OK) != 0) GTEST_SKIP() << "no pdftotext (poppler-utils)";
   TempDir dir;
-  for (const char* program : {KINPRINT_IBM_PROGRAM, KINPRINT_LQ_PROGRAM}) {
+  for (const char* program : {KINPRINT_IBM, KINPRINT_LQ}) {
     const std::string prn = small_chart(dir, program);
     const RunResult text = preview({"--text", prn});
     ASSERT_EQ(text.exit_code, 0);
@@ -298,7 +298,7 @@ Extent extent(const Grey& g) {
 
 TEST(Png, DotsAsGreyLevelsOrCrispAndTrimmedToTheInk) {
   TempDir dir;
-  for (const char* program : {KINPRINT_IBM_PROGRAM, KINPRINT_LQ_PROGRAM}) {
+  for (const char* program : {KINPRINT_IBM, KINPRINT_LQ}) {
     SCOPED_TRACE(program);
     const std::string prn = small_chart(dir, program);
     for (const bool crisp : {false, true}) {

@@ -30,7 +30,7 @@ namespace {
 // redirections a test cannot set on its own process.
 RunResult preview_in_shell(const std::string& script, const std::vector<std::string>& args) {
   RunOptions o;
-  o.args = {"-c", script, KINPRINT_PREVIEW_PROGRAM};
+  o.args = {"-c", script, KINPRINT_PREVIEW};
   o.args.insert(o.args.end(), args.begin(), args.end());
   o.timeout_seconds = 120;
   return run_built_program("/bin/sh", o);

@@ -195,7 +195,7 @@ TEST_P(Programs, RendersTheLongestChartInBoundedMemory) {
   EXPECT_EQ(pdf_pages(dir.read("widest.pdf")), 50u);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothFamilies, Programs, ::testing::Values(KINPRINT_IBM_PROGRAM, KINPRINT_LQ_PROGRAM),
+INSTANTIATE_TEST_SUITE_P(BothFamilies, Programs, ::testing::Values(KINPRINT_IBM, KINPRINT_LQ),
                          [](const auto& info) { return std::string(info.index == 0 ? "ibm" : "lq"); });
 
 }  // namespace

@@ -36,10 +36,9 @@ struct Line {
 
 constexpr uint32_t BYTE_ORDER_MARK = 0xFEFF;
 
-// The first bytes of a report that cannot be read twice (a pipe, a FIFO):
-// they decide whether it is UTF-8, and are then read from here.
+// How much of a report that cannot be read twice (a pipe, a FIFO) decides
+// whether it is UTF-8.
 constexpr size_t SAMPLE_SIZE = 1 << 16;
-uint8_t g_sample[SAMPLE_SIZE];
 
 // Decides whether a report is UTF-8: valid UTF-8 up to its end (or its DOS
 // end-of-file mark) with at least one multi-byte character.
@@ -102,17 +101,17 @@ class ReportBytes : public ByteSource {
       if (!in_.rewind()) return EIO;  // it could a moment ago
     } else {
       while (sample_size_ < SAMPLE_SIZE) {
-        long got = in_.read(g_sample + sample_size_, SAMPLE_SIZE - sample_size_);
+        long got = in_.read(sample_ + sample_size_, SAMPLE_SIZE - sample_size_);
         if (got < 0) return static_cast<int>(-got);
         if (got == 0) {
-          scan.feed(g_sample, sample_size_);
+          scan.feed(sample_, sample_size_);
           scan.end();
           break;
         }
         sample_size_ += static_cast<size_t>(got);
       }
       // A sample that fills the buffer decides for the rest.
-      if (sample_size_ == SAMPLE_SIZE) scan.feed(g_sample, sample_size_);
+      if (sample_size_ == SAMPLE_SIZE) scan.feed(sample_, sample_size_);
     }
     utf8_ = scan.utf8();
     return 0;
@@ -187,7 +186,7 @@ class ReportBytes : public ByteSource {
 
   // The report's own bytes: the sample first, then the source.
   long raw_read(uint8_t* buf, size_t n) {
-    if (sample_pos_ < sample_size_) return take_held(g_sample, sample_size_, sample_pos_, buf, n);
+    if (sample_pos_ < sample_size_) return take_held(sample_, sample_size_, sample_pos_, buf, n);
     return in_.read(buf, n);
   }
 
@@ -201,6 +200,11 @@ class ReportBytes : public ByteSource {
   uint8_t raw_[512];
   size_t raw_pos_ = 0;
   size_t raw_fill_ = 0;
+  // The first bytes of a report that cannot be read twice: they decide
+  // whether it is UTF-8, and are then read from here. The reader's own, so
+  // that two readers at once (threads, or a source that reads a report
+  // itself) each keep theirs.
+  uint8_t sample_[SAMPLE_SIZE];
   size_t sample_size_ = 0;
   size_t sample_pos_ = 0;
 };

@@ -329,5 +329,37 @@ TEST(ReadReportCapacity, TheThreeHundredFirstPersonEndsTheProgram) {
   EXPECT_STREQ(table->person[299].surname, "P299");
 }
 
+// A pipe whose second read first reads another report that cannot be read
+// twice: each reader keeps its own first bytes.
+class ReadsAReportMidway : public ByteSource {
+ public:
+  explicit ReadsAReportMidway(std::string bytes) : inner_(std::move(bytes), -1, false) {}
+  long read(uint8_t* buf, size_t n) override {
+    if (++reads_ == 2) inner_records = fakes::records_of(read_other());
+    return inner_.read(buf, std::min<size_t>(n, 40));
+  }
+  bool rewind() override { return false; }
+  std::vector<Rec> inner_records;
+
+ private:
+  static const PersonTable& read_other() {
+    static PersonTable table;
+    MemorySource other(" HOLT, Ida (#1) b. 1850.\n |  1-HOLT, Peter (#2)\n", -1, false);
+    EXPECT_EQ(read_report(other, table), 0);
+    return table;
+  }
+  MemorySource inner_;
+  int reads_ = 0;
+};
+
+TEST(ReadReport, TwoReadersAtOnceKeepTheirOwnFirstBytes) {
+  ReadsAReportMidway in(WORKED_EXAMPLE);
+  auto table = std::make_unique<PersonTable>();
+  ASSERT_EQ(read_report(in, *table), 0);
+  EXPECT_EQ(records_of(*table), WORKED_EXAMPLE_RECORDS);
+  EXPECT_EQ(in.inner_records, (std::vector<Rec>{{0, EMPTY, 0, "HOLT", "Ida ", "b. 1850."},
+                                                {1, 0, 0, "HOLT", "Peter ", ""}}));
+}
+
 }  // namespace
 }  // namespace kin

@@ -1,6 +1,6 @@
 // kinprint-preview run as a child process, for the preview's tests, and a
 // printer stream to give it. Header-only; the test program defines
-// KINPRINT_PREVIEW_PROGRAM, KINPRINT_LQ_PROGRAM and KINPRINT_EXAMPLES.
+// KINPRINT_PREVIEW, KINPRINT_LQ and KINPRINT_EXAMPLES.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -41,12 +41,12 @@ inline RunResult preview(const std::vector<std::string>& args, const std::string
   o.input = input;
   o.env = env;
   o.timeout_seconds = 240;
-  return run_built_program(KINPRINT_PREVIEW_PROGRAM, o);
+  return run_built_program(KINPRINT_PREVIEW, o);
 }
 
 // The small example family printed by `program` (kinprint-lq: 7 units on
 // two sheets) into chart.prn in dir; returns that file's path.
-inline std::string small_chart(const TempDir& dir, const char* program = KINPRINT_LQ_PROGRAM) {
+inline std::string small_chart(const TempDir& dir, const char* program = KINPRINT_LQ) {
   RunOptions o;
   o.input = KINPRINT_EXAMPLES "/small.txt\n";
   o.env = {{"KINPRINT_PRINTER", dir.file("chart.prn")}};

@@ -1,4 +1,6 @@
-// The band printer and glyph set of the build for 8-pin printers with the IBM graphics printer commands.
+// The band printer of the build for 8-pin printers with the IBM graphics
+// printer commands: each unit sent as bit-image bands, drawn with the glyph
+// set of print/ibm8/glyph_set.h.
 #pragma once
 
 #include <cstddef>

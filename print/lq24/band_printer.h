@@ -1,4 +1,6 @@
-// The band printer and glyph set of the build for 24-pin LQ printers with ESC/P commands.
+// The band printer of the build for 24-pin LQ printers with ESC/P commands:
+// each unit sent as bit-image bands, drawn with the glyph set of
+// print/lq24/glyph_set.h.
 #pragma once
 
 #include <cstddef>
