@@ -11,30 +11,45 @@ namespace kin::gedcom {
 
 namespace {
 
-enum class Token { qualifier, day, month, year, other };
+// What the date line of a box holds: the birth part, " - " and the death
+// part in 27 characters; a death part alone stands after 13 blanks and
+// " - ", so it has 11.
+constexpr size_t BOTH_PARTS_ROOM = 24;
+constexpr size_t BIRTH_ALONE_ROOM = 24;
+constexpr size_t DEATH_ALONE_ROOM = 11;
 
-struct DateToken {
-  Token kind;
-  std::string text;
+// A date value longer than this is no date a person wrote: only its head is
+// read, so that no value costs more than a few words' work.
+constexpr size_t DATE_BYTES = 160;
+
+enum class Kind { qualifier, day, month, year, alternative, other };
+
+struct Token {
+  Kind kind;
+  std::string text;  // as written (a month: its three-letter form in `text3`)
+  std::string text3 = {};
 };
 
 struct Keyword {
-  const char* gedcom;
+  const char* word;
   const char* written;
 };
-constexpr Keyword QUALIFIERS[] = {{"ABT", "abt"}, {"ABOUT", "abt"}, {"CAL", "cal"}, {"EST", "est"},
-                                  {"BEF", "bef"}, {"AFT", "aft"},   {"BET", "bet"}, {"AND", "and"},
-                                  {"FROM", "from"}, {"TO", "to"}};
-constexpr const char* MONTHS[] = {
-    "JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC",
-    // French republican and Hebrew months
-    "VEND", "BRUM", "FRIM", "NIVO", "PLUV", "VENT", "GERM", "FLOR", "PRAI", "MESS", "THER",
-    "FRUC", "COMP", "TSH", "CSH", "KSL", "TVT", "SHV", "ADR", "ADS", "NSN", "IYR", "SVN", "TMZ",
-    "AAV", "ELL"};
-constexpr const char* MONTH_NAMES[] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "JUNE",
-                                       "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER",
-                                       "DECEMBER"};
-constexpr const char* CALENDARS[] = {"JULIAN", "GREGORIAN", "HEBREW", "FRENCH_R", "ROMAN", "UNKNOWN"};
+constexpr Keyword QUALIFIERS[] = {
+    {"ABT", "abt"},  {"ABOUT", "abt"},  {"C", "abt"},     {"CA", "abt"},   {"CIRCA", "abt"},
+    {"CAL", "cal"},  {"EST", "est"},    {"BEF", "bef"},   {"BEFORE", "bef"}, {"AFT", "aft"},
+    {"AFTER", "aft"}, {"BET", "bet"},   {"BETWEEN", "bet"}, {"AND", "and"},  {"FROM", "from"},
+    {"TO", "to"}};
+// The English months by name and GEDCOM code, then the other calendars'.
+constexpr const char* MONTHS[] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
+                                  "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
+constexpr const char* OTHER_MONTHS[] = {"VEND", "BRUM", "FRIM", "NIVO", "PLUV", "VENT", "GERM", "FLOR",
+                                        "PRAI", "MESS", "THER", "FRUC", "COMP", "TSH",  "CSH",  "KSL",
+                                        "TVT",  "SHV",  "ADR",  "ADS",  "NSN",  "IYR",  "SVN",  "TMZ",
+                                        "AAV",  "ELL"};
+constexpr const char* WEEKDAYS[] = {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY",
+                                    "MON",    "TUE",     "TUES",      "WED",      "THU",    "THUR",     "THURS",
+                                    "FRI",    "SAT",     "SUN"};
+constexpr const char* SKIPPED[] = {"INT", "JULIAN", "GREGORIAN", "HEBREW", "FRENCH_R", "ROMAN", "UNKNOWN"};
 
 std::string upper_ascii(std::string_view s) {
   std::string u(s);
@@ -43,193 +58,296 @@ std::string upper_ascii(std::string_view s) {
   return u;
 }
 
-std::string capitalised(std::string_view s) {
-  std::string out(s);
-  for (size_t i = 0; i < out.size(); ++i) {
-    char& c = out[i];
-    if (i == 0 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    if (i > 0 && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return out;
-}
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool all_digits(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
+  return !s.empty() && std::all_of(s.begin(), s.end(), is_digit);
 }
 
-// A GEDCOM date in the words a person writes it with.
-std::vector<DateToken> date_tokens(std::string_view text) {
-  std::string s(text);
-  // The calendar escapes of 5.5 ("@#DJULIAN@"); the date is written as is.
-  for (size_t at = s.find("@#"); at != std::string::npos; at = s.find("@#")) {
+template <size_t N>
+bool listed(const char* const (&words)[N], std::string_view u) {
+  return std::find_if(std::begin(words), std::end(words), [&](const char* w) { return u == w; }) !=
+         std::end(words);
+}
+
+// The month a word names (1 to 12 for the English ones, 13 on for the
+// other calendars'), or 0: a full name, its GEDCOM code, or an English
+// name's first three letters or more ("Sept").
+int month_of(std::string_view u) {
+  for (int m = 0; m < 12; ++m) {
+    std::string_view name = MONTHS[m];
+    if (u.size() >= 3 && u.size() <= name.size() && name.substr(0, u.size()) == u) return m + 1;
+  }
+  for (size_t m = 0; m < std::size(OTHER_MONTHS); ++m)
+    if (u == OTHER_MONTHS[m]) return static_cast<int>(13 + m);
+  return 0;
+}
+
+// "6th", "1st", "22nd", "3rd": the day's number, else "".
+std::string ordinal_day(std::string_view u) {
+  if (u.size() < 3 || u.size() > 4) return "";
+  std::string_view digits = u.substr(0, u.size() - 2), end = u.substr(u.size() - 2);
+  if (!all_digits(digits) || !(end == "ST" || end == "ND" || end == "RD" || end == "TH")) return "";
+  return std::string(digits);
+}
+
+// A year as written: digits, a dual year ("1546/47"), with "BC" kept on.
+bool year_like(std::string_view w) {
+  size_t slash = w.find('/');
+  if (slash == std::string_view::npos) return all_digits(w);
+  return slash >= 3 && all_digits(w.substr(0, slash)) && all_digits(w.substr(slash + 1));
+}
+
+std::string without_zeros(std::string_view digits) {
+  while (digits.size() > 1 && digits[0] == '0') digits.remove_prefix(1);
+  return std::string(digits);
+}
+
+// The words of a date value: the calendar escapes ("@#DJULIAN@") dropped, a
+// phrase in parentheses kept only when it is all there is or names another
+// year ("abt 181 (or 201)"), commas and full stops after a word dropped.
+std::vector<std::string> date_words(std::string_view text) {
+  std::string s(text.substr(0, std::min(text.size(), DATE_BYTES)));
+  for (size_t at = s.find("@#"); at != std::string::npos; at = s.find("@#", at)) {
     size_t close = s.find('@', at + 2);
-    s.erase(at, close == std::string::npos ? std::string::npos : close - at + 1);
+    size_t end = close == std::string::npos ? s.size() : close + 1;
+    std::fill(s.begin() + static_cast<long>(at), s.begin() + static_cast<long>(end), ' ');
   }
-  std::vector<DateToken> tokens;
-  // A phrase in parentheses: written without them when it is all there is,
-  // dropped after a date (INT 1850 (about then)).
-  std::string phrase;
   if (size_t open = s.find('('); open != std::string::npos) {
-    size_t close = s.rfind(')');
-    phrase = s.substr(open + 1, close == std::string::npos || close < open ? std::string::npos
-                                                                          : close - open - 1);
-    s.erase(open);
+    size_t close = s.find(')', open);
+    std::string inner = s.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+    std::string before = s.substr(0, open);
+    bool alone = before.find_first_not_of(" ") == std::string::npos;
+    bool other_year = upper_ascii(inner).rfind("OR ", 0) == 0;
+    s = alone ? inner : other_year ? before + " " + inner : before;
   }
+  // A hyphen between years is a word of its own: "1850-1852".
+  std::string spaced;
+  for (char c : s) {
+    if (c == '-') spaced += " - ";
+    else spaced += c;
+  }
+  s = spaced;
   std::vector<std::string> words;
   for (size_t i = 0; i < s.size();) {
-    while (i < s.size() && s[i] == ' ') ++i;
+    while (i < s.size() && (s[i] == ' ' || s[i] == ',')) ++i;
     size_t j = i;
-    while (j < s.size() && s[j] != ' ') ++j;
-    if (j > i) words.push_back(s.substr(i, j - i));
+    while (j < s.size() && s[j] != ' ' && s[j] != ',') ++j;
+    std::string w = s.substr(i, j - i);
+    while (w.size() > 1 && w.back() == '.') w.pop_back();
+    if (!w.empty()) words.push_back(w);
     i = j;
   }
+  return words;
+}
+
+// A day: a number of one or two digits next to a month ("6 May", "April 14,
+// 1865"), or an ordinal.
+bool is_day(const std::vector<std::string>& words, size_t i) {
+  std::string u = upper_ascii(words[i]);
+  if (!ordinal_day(u).empty()) return true;
+  if (!all_digits(u) || u.size() > 2) return false;
+  bool month_after = i + 1 < words.size() && month_of(upper_ascii(words[i + 1])) > 0;
+  bool month_before = i > 0 && month_of(upper_ascii(words[i - 1])) > 0 && i + 1 < words.size() &&
+                      year_like(words[i + 1]);
+  return month_after || month_before;
+}
+
+Token token_of(const std::vector<std::string>& words, size_t i) {
+  const std::string& w = words[i];
+  std::string u = upper_ascii(w);
+  auto q = std::find_if(std::begin(QUALIFIERS), std::end(QUALIFIERS),
+                        [&](const Keyword& k) { return u == k.word; });
+  // "c" alone is a qualifier only before a year.
+  if (q != std::end(QUALIFIERS) && !(u == "C" && !(i + 1 < words.size() && year_like(words[i + 1]))))
+    return {Kind::qualifier, q->written};
+  if (u == "OR" || u == "-") return {Kind::alternative, u == "OR" ? "or" : "-"};
+  if (int m = month_of(u); m > 0) {
+    std::string name = m <= 12 ? MONTHS[m - 1] : OTHER_MONTHS[m - 13];
+    std::string written = u.size() >= name.size() ? name : u;
+    auto capital = [](std::string s) {
+      for (size_t k = 1; k < s.size(); ++k) s[k] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[k])));
+      return s;
+    };
+    return {Kind::month, capital(written), capital(name.substr(0, 3))};
+  }
+  if (is_day(words, i)) {
+    std::string n = ordinal_day(u);
+    return {Kind::day, without_zeros(n.empty() ? u : n)};
+  }
+  if (year_like(w)) return {Kind::year, w};
+  return {Kind::other, w};
+}
+
+std::vector<Token> tokens_of(std::string_view text) {
+  std::vector<std::string> words = date_words(text);
+  std::vector<Token> tokens;
   for (size_t i = 0; i < words.size(); ++i) {
     std::string u = upper_ascii(words[i]);
-    if (u == "INT") continue;
-    if (std::find_if(std::begin(CALENDARS), std::end(CALENDARS),
-                     [&](const char* c) { return u == c; }) != std::end(CALENDARS))
-      continue;
-    auto q = std::find_if(std::begin(QUALIFIERS), std::end(QUALIFIERS),
-                          [&](const Keyword& k) { return u == k.gedcom; });
-    if (q != std::end(QUALIFIERS)) {
-      tokens.push_back({Token::qualifier, q->written});
+    if (listed(WEEKDAYS, u) || listed(SKIPPED, u)) continue;
+    // An era after a year stays with it: "63 BC".
+    if ((u == "BC" || u == "B.C" || u == "BCE" || u == "AD" || u == "A.D") && !tokens.empty() &&
+        tokens.back().kind == Kind::year) {
+      tokens.back().text += " " + words[i];
       continue;
     }
-    bool month = std::find_if(std::begin(MONTHS), std::end(MONTHS),
-                              [&](const char* m) { return u == m; }) != std::end(MONTHS) ||
-                 std::find_if(std::begin(MONTH_NAMES), std::end(MONTH_NAMES),
-                              [&](const char* m) { return u == m; }) != std::end(MONTH_NAMES);
-    if (month) {
-      tokens.push_back({Token::month, capitalised(u)});
-      continue;
-    }
-    bool next_is_month = false;
-    if (i + 1 < words.size()) {
-      std::string n = upper_ascii(words[i + 1]);
-      next_is_month = std::find_if(std::begin(MONTHS), std::end(MONTHS),
-                                   [&](const char* m) { return n == m; }) != std::end(MONTHS) ||
-                      std::find_if(std::begin(MONTH_NAMES), std::end(MONTH_NAMES),
-                                   [&](const char* m) { return n == m; }) != std::end(MONTH_NAMES);
-    }
-    if (all_digits(u) && u.size() <= 2 && next_is_month) {
-      tokens.push_back({Token::day, words[i]});
-    } else if (isdigit(static_cast<unsigned char>(u[0])) &&
-               std::all_of(u.begin(), u.end(), [](char c) { return isdigit(static_cast<unsigned char>(c)) || c == '/'; })) {
-      tokens.push_back({Token::year, words[i]});
-    } else {
-      tokens.push_back({Token::other, words[i]});
-    }
+    tokens.push_back(token_of(words, i));
   }
-  if (tokens.empty() && !phrase.empty()) tokens.push_back({Token::other, phrase});
   return tokens;
 }
 
-// The date at shortening level 0 (as written) to 5 (its first year alone).
-std::string date_at(const std::vector<DateToken>& tokens, int level) {
-  // A phrase without a year has nothing to keep at level 5.
-  if (level >= 5 && std::none_of(tokens.begin(), tokens.end(),
-                                 [](const DateToken& t) { return t.kind == Token::year; }))
-    level = 4;
+// A dual year in its shortest form that keeps both years: "1546/47" as
+// "1546/7", "1699/00" as it stands, "1103/1105" as "1103/5".
+std::string short_dual(const std::string& year) {
+  size_t slash = year.find('/');
+  if (slash == std::string::npos) return year;
+  std::string first = year.substr(0, slash), second = year.substr(slash + 1);
+  if (second.size() > first.size() || second.empty()) return year;
+  // The second year in full: the first's leading digits with the written ones.
+  std::string full = first.substr(0, first.size() - second.size()) + second;
+  if (full < first) return year;  // over a century ("1699/00"): kept as written
+  size_t same = 0;
+  while (same + 1 < full.size() && full[same] == first[same]) ++same;
+  std::string shortest = full.substr(same);
+  return shortest.size() < second.size() ? first + "/" + shortest : year;
+}
+
+// The date at a level of shortening: 0 as written, 1 months in three
+// letters and words that are no part of a date dropped, 2 without the day,
+// 3 without the month, 4 ranges and alternatives as "1857/1858" (from and
+// to as "1866~1867"), dual years shortest.
+std::string date_at(const std::vector<Token>& tokens, int level) {
   std::vector<std::string> words;
-  bool range = false;
-  for (const DateToken& t : tokens) {
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const Token& t = tokens[i];
     switch (t.kind) {
-      case Token::day:
-        if (level < 2) words.push_back(t.text);
-        break;
-      case Token::month:
-        if (level < 3) words.push_back(level >= 1 ? t.text.substr(0, 3) : t.text);
-        break;
-      case Token::qualifier:
-        if (level >= 5) break;
-        if (level < 4) {
-          words.push_back(t.text);
-        } else if (t.text == "abt" || t.text == "cal" || t.text == "est") {
-          words.push_back("c");
-        } else if (t.text == "bef") {
-          words.push_back("<");
-        } else if (t.text == "aft") {
-          words.push_back(">");
-        } else if (t.text == "and" || t.text == "to") {
-          range = true;
-          words.push_back("~");
+      case Kind::qualifier: {
+        bool opens = t.text == "bet" || t.text == "from";
+        bool joins = t.text == "and" || t.text == "to";
+        bool has_partner = false;
+        for (size_t k = i + 1; k < tokens.size(); ++k)
+          if (tokens[k].kind == Kind::qualifier && (tokens[k].text == "and" || tokens[k].text == "to")) has_partner = true;
+        if (level >= 4 && opens && has_partner) break;
+        if (level >= 4 && joins && !words.empty()) {
+          words.back() += t.text == "to" ? "~" : "/";
+          break;
         }
-        break;
-      case Token::year:
-        if (level >= 5) return t.text;
         words.push_back(t.text);
         break;
-      case Token::other:
-        if (level < 5) words.push_back(t.text);
+      }
+      case Kind::alternative:
+        if ((level >= 4 || t.text == "-") && !words.empty()) {
+          words.back() += "/";
+        } else {
+          words.push_back(t.text);
+        }
+        break;
+      case Kind::day:
+        if (level < 2) words.push_back(t.text);
+        break;
+      case Kind::month:
+        if (level < 3) words.push_back(level >= 1 ? t.text3 : t.text);
+        break;
+      case Kind::year:
+        words.push_back(level >= 4 ? short_dual(t.text) : t.text);
+        break;
+      case Kind::other:
+        if (level < 1) words.push_back(t.text);
         break;
     }
   }
   std::string out;
-  for (size_t i = 0; i < words.size(); ++i) {
-    // At level 4 the short forms stick to their year: "c1850", "<1908", "1794~1796".
-    bool glue = level >= 4 && i > 0 &&
-                (words[i - 1] == "c" || words[i - 1] == "<" || words[i - 1] == ">" ||
-                 words[i - 1] == "~" || words[i] == "~");
+  for (const std::string& w : words) {
+    bool glue = !out.empty() && (out.back() == '/' || out.back() == '~');
     if (!out.empty() && !glue) out += ' ';
-    out += words[i];
+    out += w;
   }
-  (void)range;
   return out;
+}
+
+bool has_year(const std::vector<Token>& tokens) {
+  return std::any_of(tokens.begin(), tokens.end(), [](const Token& t) { return t.kind == Kind::year; });
+}
+
+constexpr int LAST_LEVEL = 4;
+
+// One part of the date line while it is fitted. A date without a year is
+// shown only as it stands (`fixed`), when it fits.
+struct Part {
+  std::vector<Token> tokens;
+  bool fixed = !has_year(tokens);
+  int level = 0;
+  bool dropped = false;
+  std::string text() const { return dropped ? std::string() : field_text(date_at(tokens, fixed ? 0 : level), true); }
+  bool can_shorten() const { return !dropped && !fixed && level < LAST_LEVEL; }
+};
+
+bool fits(const std::string& b, const std::string& d) {
+  if (!b.empty() && !d.empty()) return b.size() + d.size() <= BOTH_PARTS_ROOM;
+  if (!d.empty()) return d.size() <= DEATH_ALONE_ROOM;
+  return b.size() <= BIRTH_ALONE_ROOM;
+}
+
+// The words of the text up to the last that ends within n characters (a
+// single word longer than n cut).
+std::string cut_at_word(const std::string& s, size_t n) {
+  if (s.size() <= n) return s;
+  size_t blank = s.rfind(' ', n);
+  return cut(s, blank == std::string::npos || blank == 0 ? n : blank);
 }
 
 }  // namespace
 
 int year_of(std::string_view raw) {
-  std::string u = upper_ascii(raw);
+  std::string u = upper_ascii(raw.substr(0, std::min(raw.size(), DATE_BYTES)));
   int offset = 0;
   if (u.find("HEBREW") != std::string::npos) offset = -3760;
   if (u.find("FRENCH") != std::string::npos) offset = 1791;
-  for (size_t i = 0; i < u.size(); ++i) {
-    if (!isdigit(static_cast<unsigned char>(u[i]))) continue;
-    size_t j = i;
+  for (const Token& t : tokens_of(u)) {
+    if (t.kind != Kind::year) continue;
     int v = 0;
-    while (j < u.size() && isdigit(static_cast<unsigned char>(u[j])) && j - i < 6) v = v * 10 + (u[j++] - '0');
-    bool day = j < u.size() && u[j] == ' ' && j + 1 < u.size() && isalpha(static_cast<unsigned char>(u[j + 1])) && j - i <= 2;
-    if (!day || offset == 1791) return v + offset;
-    i = j;
+    for (size_t i = 0; i < t.text.size() && is_digit(t.text[i]) && i < 6; ++i) v = v * 10 + (t.text[i] - '0');
+    return v + offset;
   }
   return 0;
 }
 
+DateParts fit_dates(std::string_view birth, std::string_view death) {
+  Part b{tokens_of(birth)}, d{tokens_of(death)};
+  // The longer part is shortened first, one level at a time; when neither
+  // can be shortened more, a date without a year goes.
+  for (;;) {
+    std::string bt = b.text(), dt = d.text();
+    if (fits(bt, dt)) return {bt, dt};
+    Part* longer = bt.size() >= dt.size() ? &b : &d;
+    Part* other = longer == &b ? &d : &b;
+    if (longer->can_shorten()) ++longer->level;
+    else if (other->can_shorten()) ++other->level;
+    else if (longer->fixed && !longer->dropped) longer->dropped = true;
+    else if (other->fixed && !other->dropped) other->dropped = true;
+    else break;
+  }
+  // Still too long, which no real date is: words at the end of the longer
+  // part go, the birth part keeping at least half the room.
+  std::string bt = b.text(), dt = d.text();
+  if (!bt.empty() && !dt.empty()) {
+    size_t half = BOTH_PARTS_ROOM / 2;
+    if (dt.size() > half) dt = cut_at_word(dt, std::max(half, BOTH_PARTS_ROOM - bt.size()));
+    bt = cut_at_word(bt, BOTH_PARTS_ROOM - dt.size());
+  } else {
+    bt = cut_at_word(bt, BIRTH_ALONE_ROOM);
+    dt = cut_at_word(dt, DEATH_ALONE_ROOM);
+  }
+  return {bt, dt};
+}
+
 std::string events_text(const std::string& birth, const std::string& death) {
-  std::vector<DateToken> bt = date_tokens(birth), dt = date_tokens(death);
-  auto compose = [&](int b, int d) {
-    std::string out;
-    if (!bt.empty()) out += "b. " + field_text(date_at(bt, b), true);
-    if (!dt.empty()) out += (out.empty() ? "d. " : "; d. ") + field_text(date_at(dt, d), true);
-    if (!out.empty()) out += '.';
-    return out;
-  };
-  // Both dates lose the same things, level by level; within a level the
-  // longer date first.
-  std::string text = compose(0, 0);
-  for (int level = 1; level <= 5 && text.size() > EVENTS_CHARS; ++level) {
-    bool birth_longer = date_at(bt, level - 1).size() >= date_at(dt, level - 1).size();
-    text = birth_longer ? compose(level, level - 1) : compose(level - 1, level);
-    if (text.size() > EVENTS_CHARS) text = compose(level, level);
-  }
-  if (text.size() > EVENTS_CHARS) {
-    // Phrases without a year: each part cut to its share.
-    std::string b = bt.empty() ? "" : field_text(date_at(bt, 5), true);
-    std::string d = dt.empty() ? "" : field_text(date_at(dt, 5), true);
-    size_t room = EVENTS_CHARS - 1 - (b.empty() ? 0 : 3) - (d.empty() ? 0 : 3) - (b.empty() || d.empty() ? 0 : 2);
-    size_t share = d.empty() ? room : b.empty() ? 0 : std::max(room / 2, room - std::min(d.size(), room));
-    b = cut(b, share);
-    d = cut(d, room - b.size());
-    text.clear();
-    if (!b.empty()) text += "b. " + b;
-    if (!d.empty()) text += (text.empty() ? "d. " : "; d. ") + d;
-    if (!text.empty()) text += '.';
-  }
-  return text;
+  DateParts parts = fit_dates(birth, death);
+  std::string out;
+  if (!parts.birth.empty()) out += "b. " + parts.birth;
+  if (!parts.death.empty()) out += (out.empty() ? "d. " : "; d. ") + parts.death;
+  if (!out.empty()) out += '.';
+  return out;
 }
 
 }  // namespace kin::gedcom

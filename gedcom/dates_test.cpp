@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "gedcom/dates.h"
 #include "gedcom/gedcom.h"
 #include "testing/gedcom_trees.h"
 
@@ -12,8 +13,70 @@ namespace {
 
 using namespace fakes;
 
-// 40 characters: both years survive every shortening.
-TEST(Report, EventsAsWrittenAndShortenedKeepingBothYears) {
+// A box's date line holds 27 characters: birth, " - ", death; a death
+// alone has 11. Each date as written where that fits; else the longer is
+// shortened first, and every year stays whole.
+TEST(Dates, FittedIntoTheDateLineKeepingEveryYearWhole) {
+  struct Case {
+    const char* birth;
+    const char* death;
+    const char* birth_part;
+    const char* death_part;
+  } cases[] = {
+      {"12 MAR 1866", "3 JAN 1920", "12 Mar 1866", "3 Jan 1920"},
+      {"ABT 1886", "BEF 1908", "abt 1886", "bef 1908"},
+      {"AFT 1823", "", "aft 1823", ""},
+      {"BET 1794 AND 1796", "", "bet 1794 and 1796", ""},
+      {"11 FEB 1699/00", "", "11 Feb 1699/00", ""},
+      {"@#DJULIAN@ 12 MAR 1699", "", "12 Mar 1699", ""},
+      {"", "1901", "", "1901"},
+      {"INT 1850 (about then)", "", "1850", ""},
+      {"12 January 1900", "23 February 1950", "12 Jan 1900", "23 Feb 1950"},
+      // The longer part loses its day first, then the other's.
+      {"28 Nov 1862", "BEF 23 JUL 1930", "28 Nov 1862", "bef Jul 1930"},
+      {"ABT 12 MAR 1866", "BET 3 JAN 1920 AND 4 FEB 1921", "abt 12 Mar 1866", "1920/1921"},
+      {"FROM 12 MAR 1866 TO 14 APR 1867", "BET 3 JAN 1920 AND 4 FEB 1921", "1866~1867", "1920/1921"},
+      {"BET 5 APR 1712/13 AND 28 SEP 1714/15", "", "bet 1712/13 and 1714/15", ""},
+      {"BET 5 APR 1712/13 AND 28 SEP 1714/15", "1 JAN 1790", "1712/3/1714/5", "1 Jan 1790"},
+      {"28 JAN 1546/47", "28 JAN 1603/04", "Jan 1546/47", "Jan 1603/04"},
+      {"15 SEP 1396/1397", "12 MAR 1637/1638", "1396/1397", "Mar 1637/1638"},
+      // A death alone has 11 characters.
+      {"", "BEF 23 JUL 1930", "", "bef 1930"},
+      {"", "ABT 8 JAN 1699/00", "", "abt 1699/00"},
+      {"", "BET 1857 AND 1858", "", "1857/1858"},
+      // Dates in words, as some programs write them.
+      {"Friday, 6th May 1910", "Tuesday 9th November 1841", "6 May 1910", "9 Nov 1841"},
+      {"April 14, 1865", "", "April 14 1865", ""},
+      {"abt. 181 (or 201)", "", "abt 181 or 201", ""},
+      {"abt. 181 (or 201)", "BEF 23 JUL 1930", "abt 181/201", "bef Jul 1930"},
+      {"@#DJULIAN@ 23 SEP 63 BC", "", "23 Sep 63 BC", ""},
+      {"21 NOV 1952 IF", "30 JUL 1991 JRIVE", "21 Nov 1952", "30 Jul 1991"},
+      {"(1850-1852, maybe)", "", "1850/1852 maybe", ""},
+      // A date without a year: as it stands when it fits, else not at all.
+      {"(Stillborn)", "", "Stillborn", ""},
+      {"20 JUL", "1 JAN 1901", "20 Jul", "1 Jan 1901"},
+      {"(born on the second Sunday of Advent in the year of the great flood)", "1900", "", "1900"},
+  };
+  for (const Case& c : cases) {
+    DateParts got = fit_dates(c.birth, c.death);
+    EXPECT_EQ(got.birth, c.birth_part) << c.birth << " / " << c.death;
+    EXPECT_EQ(got.death, c.death_part) << c.birth << " / " << c.death;
+  }
+}
+
+TEST(Dates, TheYearTheFindLinesShow) {
+  struct Case {
+    const char* date;
+    int year;
+  } cases[] = {{"12 MAR 1866", 1866}, {"Tuesday 9th November 1841", 1841}, {"6 May 1910", 1910},
+               {"ABT 1699/00", 1699}, {"@#DHEBREW@ 5 IYR 5784", 2024}, {"(Stillborn)", 0},
+               {"20 JUL", 0},         {"BET 1857 AND 1858", 1857}};
+  for (const Case& c : cases) EXPECT_EQ(year_of(c.date), c.year) << c.date;
+}
+
+// The events text as the report writes it: the field's stand-ins, and
+// markers the date line would take for its own never inside a date.
+TEST(Report, EventsTextOfTheReport) {
   struct Case {
     const char* birth_tag;
     const char* birth;
@@ -22,19 +85,9 @@ TEST(Report, EventsAsWrittenAndShortenedKeepingBothYears) {
     const char* events;
   } cases[] = {
       {"BIRT", "12 MAR 1866", "DEAT", "3 JAN 1920", "b. 12 Mar 1866; d. 3 Jan 1920."},
-      {"BIRT", "ABT 1886", "DEAT", "BEF 1908", "b. abt 1886; d. bef 1908."},
-      {"BIRT", "AFT 1823", "", "", "b. aft 1823."},
-      {"BIRT", "BET 1794 AND 1796", "", "", "b. bet 1794 and 1796."},
-      {"BIRT", "11 FEB 1699/00", "", "", "b. 11 Feb 1699/00."},
-      {"BIRT", "@#DJULIAN@ 12 MAR 1699", "", "", "b. 12 Mar 1699."},
-      {"BIRT", "(Stillborn)", "", "", "b. Stillborn."},
-      {"BIRT", "INT 1850 (about then)", "", "", "b. 1850."},
       {"", "", "DEAT", "1901", "d. 1901."},
       {"CHR", "5 MAY 1801", "BURI", "6 JUN 1870", "b. 5 May 1801; d. 6 Jun 1870."},  // stand-ins
-      {"BIRT", "ABT 12 MAR 1866", "DEAT", "BET 3 JAN 1920 AND 4 FEB 1921", "b. abt Mar 1866; d. bet 1920 and 1921."},
-      {"BIRT", "FROM 12 MAR 1866 TO 14 APR 1867", "DEAT", "BET 3 JAN 1920 AND 4 FEB 1921", "b. 1866~1867; d. bet 1920 and 1921."},
-      {"BIRT", "(born on the second Sunday of Advent in the year of the great flood)", "DEAT", "1900",
-       "b. born on the second Sunday o; d. 1900."},
+      {"BIRT", "(d. young; # 3)", "", "", "b. d young: + 3."},
   };
   for (const Case& c : cases) {
     std::string g = "0 HEAD\n0 @I1@ INDI\n1 NAME A /B/\n";
@@ -44,7 +97,6 @@ TEST(Report, EventsAsWrittenAndShortenedKeepingBothYears) {
     std::vector<Back> back = read_back(report_of(g, "I1"));
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0].events, c.events) << c.birth << " / " << c.death;
-    EXPECT_LE(back[0].events.size(), 40u);
   }
 }
 

@@ -10,6 +10,13 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
+std::string_view value_head(std::string_view raw) {
+  if (raw.size() <= VALUE_BYTES) return raw;
+  size_t n = VALUE_BYTES;
+  while (n > 0 && (static_cast<unsigned char>(raw[n]) & 0xC0) == 0x80) --n;
+  return raw.substr(0, n);
+}
+
 std::string clean(std::string_view s) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -63,7 +70,7 @@ char stand_in(char c) {
     case '#': return '+';
     case '|': return '!';
     case ',': return ';';
-    case '-': return '=';
+    case '-': return '\xC4';  // prints as a hyphen
     default: return c;
   }
 }

@@ -14,6 +14,13 @@ constexpr size_t SURNAME_CHARS = 14;  // what the reader keeps of a surname
 constexpr size_t GIVEN_CHARS = 38;    // of the given names, with the blank after them
 constexpr size_t EVENTS_CHARS = 40;   // of the events text
 
+// A value of the file longer than this is no name or date a person wrote:
+// only its head is read, so that no value costs more than a few words' work.
+constexpr size_t VALUE_BYTES = 512;
+
+// The first VALUE_BYTES of a value, not ending inside a UTF-8 sequence.
+std::string_view value_head(std::string_view raw);
+
 // `s` without blanks or tabs at either end.
 std::string_view trim(std::string_view s);
 

@@ -59,7 +59,9 @@ struct Options {
 };
 
 // The character that the report writes in place of one at which the report
-// reader cuts a line into fields ('(' ')' '#' '|' ',' '-'), or c itself.
+// reader cuts a line into fields, or c itself: '[' and ']' for parentheses,
+// '+' for '#', '!' for '|', ';' for ',' (a name drops its commas instead)
+// and 0xC4 for '-' (it prints as a hyphen).
 char stand_in(char c);
 
 class File {

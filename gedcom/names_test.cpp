@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gedcom/gedcom.h"
+#include "gedcom/names.h"
 #include "testing/gedcom_trees.h"
 
 namespace kin::gedcom {
@@ -23,18 +24,18 @@ TEST(Report, NamesAndDatesHoldNoFieldSeparator) {
     const char* given;
     const char* events;
   } cases[] = {
-      {"Anna /Smith-Jones/", "1850", "SMITH=JONES", "Anna ", "b. 1850."},
+      {"Anna /Smith-Jones/", "1850", "SMITH\xC4JONES", "Anna ", "b. 1850."},
       {"Frances (Babe) /Ward/", "1901", "WARD", "Frances [Babe] ", "b. 1901."},
-      {"John Jr., Sr. /Doe/", "", "DOE", "John Jr.; Sr. ", ""},
+      {"John Jr., Sr. /Doe/", "", "DOE", "John Jr. Sr. ", ""},
       {"Ann #2 | x /Lee/", "", "LEE", "Ann +2 ! x ", ""},
-      {"Mary /Lee/", "(1850-1852, maybe)", "LEE", "Mary ", "b. 1850=1852. maybe."},
+      {"Mary /Lee/", "(1850-1852, maybe)", "LEE", "Mary ", "b. 1850/1852 maybe."},
       {"Olaf /\xC3\x96lund/", "1799", "\x99LUND", "Olaf ", "b. 1799."},  // not a letter: a root line cannot start so
       {"Pia //", "1900", " ", "Pia ", "b. 1900."},                         // no surname
       {"/Nobody/", "", "NOBODY", "", ""},                                 // no given names
       {"Hearth Line /HEARTH LINE/", "", "HEARTH_LINE", "Hearth Line ", ""},
       {"Ed ==== /Kay/", "", "KAY", "Ed ===~ ", ""},
       // Sharp s and two accented letters would read as one UTF-8 character.
-      {"Stra\xC3\x9F\xC3\xA9\xC3\xA9 /Weg/", "", "WEG", "Strass\x82\x82 ", ""},
+      {"Stra\xC3\x9F\xC3\xA9\xC3\xA9 /Weg/", "", "WEG", "Stra\xE1\x82\x82 ", ""},
       {"Stra\xC3\x9F" "e /Weg/", "", "WEG", "Stra\xE1" "e ", ""},
   };
   for (const Case& c : cases) {
@@ -55,8 +56,14 @@ TEST(Report, NameFromItsPartsOrItsText) {
   } cases[] = {
       {"1 NAME John /Smith/ Jr.\n", "SMITH", "John Jr. "},
       {"1 NAME John Smith\n", " ", "John Smith "},  // no slashes: no known surname
+      // The parts only where the NAME line lacks them.
       {"1 NAME Johann /Bach/\n2 GIVN Johann Sebastian\n2 SURN Bach\n2 NPFX Dr.\n2 NSFX III\n", "BACH",
-       "Dr. Johann Sebastian III "},
+       "Dr. Johann III "},
+      {"1 NAME /Bach/\n2 GIVN Johann Sebastian\n", "BACH", "Johann Sebastian "},
+      {"1 NAME Joseph Patrick /Kennedy/\n2 GIVN Joseph, Patrick\n", "KENNEDY", "Joseph Patrick "},
+      {"1 NAME\n2 GIVN Joseph, Patrick\n2 SURN Kennedy\n", "KENNEDY", "Joseph Patrick "},
+      {"1 NAME Joseph Tag /Torture/\n2 NPFX Prof.\n2 GIVN Joseph\n2 SPFX Le\n2 SURN Torture\n2 NSFX Jr.\n",
+       "TORTURE", "Joseph Tag Jr. "},  // the title goes first: with it the line is too long
       {"1 NAME Ludwig /van Beethoven/\n2 SPFX van\n2 SURN Beethoven\n", "VAN BEETHOVEN", "Ludwig "},
       {"1 NAME First /One/\n1 NAME Second /Two/\n", "ONE", "First "},  // the first NAME
       {"1 NAME Ma\n2 CONC ry /Ro\n2 CONC e/\n", "ROE", "Mary "},
@@ -71,7 +78,60 @@ TEST(Report, NameFromItsPartsOrItsText) {
   }
 }
 
-// The events text as the chart's date line reads it, within the reader's
+
+// A box's name line holds 27 characters: a name is fitted as a person
+// abbreviates it. Names of the royal, PAF and torture files among them.
+TEST(Names, FittedAsAPersonAbbreviatesThem) {
+  struct Case {
+    const char* prefix;
+    const char* core;
+    const char* suffix;
+    const char* surname;
+    const char* given_shown;
+    const char* surname_shown;
+  } cases[] = {
+      {"", "Victoria", "", "Hanover", "Victoria", "HANOVER"},
+      {"", "Charles Philip Arthur George", "", "Windsor", "Charles P. A. G.", "WINDSOR"},
+      {"", "Elizabeth_II Alexandra Mary", "", "Windsor", "Elizabeth II A.", "WINDSOR"},  // not 26: two blanks
+      {"", "Peter Mark Andrew", "", "Phillips", "Peter Mark A.", "PHILLIPS"},
+      {"", "Alexander Francis", "", "Bowes-Lyon", "Alexander F.", "BOWES\xC4LYON"},
+      {"", "Marie-Th\xC3\xA9r\xC3\xA8se Charlotte", "", "Bourbon", "Marie\xC4Th\x82r\x8Ase C.", "BOURBON"},
+      {"", "Marie-Th\xC3\xA9r\xC3\xA8se Louise Charlotte Victoire", "", "Bourbon", "Marie\xC4Th\x82r\x8Ase L. C.", "BOURBON"},
+      // Particles go to the given part when the surname then fits.
+      {"", "Henri", "", "de Northumberland", "Henri de", "NORTHUMBERLAND"},
+      {"", "Ludwig", "", "van Beethoven", "Ludwig", "VAN BEETHOVEN"},
+      // A surname too long for its field stands whole after the given names.
+      {"", "Anthony Charles Robert", "", "Armstrong-Jones", "Anthony ARMSTRONG\xC4JONES", ""},
+      {"", "Alice Christabel", "", "Montagu-Douglas-Scott", "A. MONTAGU\xC4" "DOUGLAS\xC4SCOTT", ""},
+      // Titles, nicknames, epithets and suffixes go before given names do.
+      {"Prof.", "Joseph Tag", "Jr.", "Torture", "Joseph Tag Jr.", "TORTURE"},
+      {"", "Alexandra of_Denmark \"Alix\"", "", "", "Alexandra of Denmark", ""},
+      {"", "Alexander Mikhailovich (Sandro)", "", "Romanov", "Alexander M.", "ROMANOV"},
+      {"", "Adolphus of_Cambridge Frederick", "", "Hanover", "Adolphus", "HANOVER"},
+      {"", "Victoria Queen of England", "", "Hanover", "Victoria of England", "HANOVER"},  // 27: whole
+      {"", "Prince Albert Augustus Charles", "", "Saxe-Coburg", "Albert A. C.", "SAXE\xC4" "COBURG"},
+      {"", "Mary_of_Teck (May)", "", "", "Mary of Teck [May]", ""},
+      {"", "Alexander_I the_Fierce", "", "", "Alexander I the Fierce", ""},
+      // Only a word longer than the line is cut.
+      {"", "Keoua", "", "Kupuapaikalaninuiakea", "K. KUPUAPAIKALANINUIAKEA", ""},
+      {"", "Wolfeschlegelsteinhausenbergerdorff", "", "", "Wolfeschlegelsteinhausenb", ""},
+      {"", "John Jr., Sr.", "", "Doe", "John Jr. Sr.", "DOE"},
+      {"", "", "", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    Name n;
+    n.prefix = c.prefix;
+    n.core = c.core;
+    n.suffix = c.suffix;
+    n.surname = c.surname;
+    PrintedName got = printed_name(n);
+    EXPECT_EQ(got.given, c.given_shown) << c.core << " / " << c.surname;
+    EXPECT_EQ(got.surname, c.surname_shown) << c.core << " / " << c.surname;
+    std::string line = name_line(got);
+    EXPECT_LE(line.size() + (got.surname.empty() ? 1 : 0), 27u) << line;
+    EXPECT_EQ(line.find("  "), std::string::npos) << line;
+  }
+}
 
 }  // namespace
 }  // namespace kin::gedcom

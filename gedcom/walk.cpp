@@ -103,7 +103,6 @@ std::string line_start(const Entry& e, bool letter_first) {
 
 std::string write_report(const File::Data& d, const Walk& w) {
   auto person_fields = [&](uint32_t p, std::string& surname, std::string& given, std::string& events) {
-    Name n = name_of(d, p);
     bool alive = w.options.living != Living::include && w.may_be_alive(p);
     if (alive && w.options.living == Living::private_) {
       surname.clear();
@@ -111,15 +110,14 @@ std::string write_report(const File::Data& d, const Walk& w) {
       events.clear();
       return;
     }
-    surname = cut(field_text(to_report_text(n.surname, true), false), SURNAME_CHARS);
-    given = cut(field_text(to_report_text(n.given, false), false), GIVEN_CHARS);
+    PrintedName name = printed_name(name_of(d, p));
+    surname = name.surname;
+    given = name.given;
     events.clear();
     if (alive) return;
     const PersonTexts i = texts_of(d, p);
-    std::string_view b = !i.birth.empty() ? i.birth : i.christening;
-    std::string_view dd = !i.death.empty() ? i.death : i.burial;
-    events = events_text(to_report_text(clean(to_utf8(b, d.charset)), false),
-                         to_report_text(clean(to_utf8(dd, d.charset)), false));
+    auto date = [&](std::string_view raw) { return to_report_text(clean(to_utf8(value_head(raw), d.charset)), false); };
+    events = events_text(date(!i.birth.empty() ? i.birth : i.christening), date(!i.death.empty() ? i.death : i.burial));
   };
 
   std::string out;
@@ -143,15 +141,15 @@ std::string write_report(const File::Data& d, const Walk& w) {
     out += safe_line(std::move(line)) + "\n";
   }
   // The reader takes a report that is valid UTF-8 as UTF-8. Code page 437
-  // text is that only by chance: sharp s (0xE1) before two accented letters
-  // (0x80 to 0xBF) is a UTF-8 sequence. Then sharp s is written as "ss".
-  if (!is_valid_utf8(out)) return out;
-  std::string plain;
-  for (char c : out) {
-    if (static_cast<unsigned char>(c) == 0xE1) plain += "ss";
-    else plain += c;
+  // text is that only by chance (a hyphen, 0xC4, before an accented letter
+  // is a UTF-8 sequence): then the underline ends in a double line, 0xCD,
+  // which no UTF-8 text holds before a line end.
+  const bool high = std::any_of(out.begin(), out.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  if (high && is_valid_utf8(out)) {
+    size_t underline_end = out.find('\n', out.find('\n') + 1);
+    out.insert(underline_end, 1, '\xCD');
   }
-  return plain;
+  return out;
 }
 
 std::string people_text(size_t n) { return std::to_string(n) + (n == 1 ? " person" : " people"); }
