@@ -105,6 +105,32 @@ class File {
   Result split(int person, const Options& options, std::vector<Part>& parts,
                std::string& index, std::string& notes) const;
 
+  // A family of any size and depth cut into charts that each fit (a book):
+  // a branch too large for the chart it would stand in goes to a chart of
+  // its own, a person of generation 6 with children starts a chart again
+  // (and stands in both), and small branches share a chart side by side,
+  // each from generation 0. Every descendant stands once; one met again
+  // along a second line of descent is not repeated.
+  struct Branch {
+    int person;           // the branch's first person, at generation 0
+    int from_chart = -1;  // the chart (from 0) whose box it goes on from; -1 for the book's root
+    int from_record = -1; // that box's record in the report of from_chart
+  };
+  struct Chart {
+    std::string report;            // as report() writes it, the branches one after another
+    std::vector<Branch> branches;  // in the report's order
+    std::vector<int> records;      // the person of each record of the report
+    int boxes = 0;                 // its descendants
+  };
+  struct Book {
+    std::vector<Chart> charts;  // in the order to print: the root's first
+    int people = 0;             // distinct people, descendants and spouses
+    int descendants = 0;
+  };
+  // The book of `person`'s descendants over `generations` generations (0:
+  // all). Exit 4 when one person with their spouses is more than a chart holds.
+  Result book(int person, const Options& options, int generations, Book& out, std::string& notes) const;
+
   // The person's xref (with at signs) and name (UTF-8), for messages.
   std::string xref(int person) const;
   std::string display_name(int person) const;

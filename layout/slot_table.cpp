@@ -45,39 +45,52 @@ int16_t slot_of(const SlotTable& s, int16_t p) {
   return NO_PERSON;
 }
 
+namespace {
+
 // A depth-first walk that hands out the units to the leaves in report order
-// and places each parent on the way back up, once all its children stand.
-void assign_slots(const PersonTable& t, SlotTable& s) {
-  int16_t units = 0;
-  if (t.last_person >= ROOT) {
-    int16_t c = first_leaf(t, ROOT);
-    if (c == NO_PERSON) {
-      // The root has no children: it stands alone in the chart's one unit.
-      place_person(s, ROOT, 0, 0);
-      units = 1;
-      c = ROOT;
-    } else {
+// and places each parent on the way back up, once all its children stand;
+// the walk of one descendant of generation 0 and their line.
+void assign_line(const PersonTable& t, SlotTable& s, int16_t root, int16_t& units) {
+  int16_t c = first_leaf(t, root);
+  if (c == NO_PERSON) {
+    // The root has no children: it stands alone in a unit.
+    place_person(s, root, 0, units);
+    ++units;
+    c = root;
+  } else {
+    place_leaf(t, s, c, units);
+  }
+  while (c != root) {
+    const int16_t sibling = next_sibling(t, c);
+    if (sibling != NO_PERSON) {
+      const int16_t leaf = first_leaf(t, sibling);
+      c = leaf == NO_PERSON ? sibling : leaf;
       place_leaf(t, s, c, units);
+      continue;
     }
-    while (c != ROOT) {
-      const int16_t sibling = next_sibling(t, c);
-      if (sibling != NO_PERSON) {
-        const int16_t leaf = first_leaf(t, sibling);
-        c = leaf == NO_PERSON ? sibling : leaf;
-        place_leaf(t, s, c, units);
-        continue;
-      }
-      // c is the last child: its parent goes midway between its first
-      // child's row and the last unit handed out, or beside an only child.
-      const int16_t p = parent_of(t, c);
-      const int16_t first = first_child(t, p);
-      const int16_t row = first == c ? slot_of(s, c)
-                                     : static_cast<int16_t>((units - 1 + slot_of(s, first)) / 2);
-      const int16_t children_column = t.person[c].generation;
-      place_person(s, p, static_cast<int16_t>(children_column - 1), row);
-      check_place(children_column, row);
-      s.slot[children_column][row].kind = JOIN_MIDDLE;
-      c = p;
+    // c is the last child: its parent goes midway between its first
+    // child's row and the last unit handed out, or beside an only child.
+    const int16_t p = parent_of(t, c);
+    const int16_t first = first_child(t, p);
+    const int16_t row = first == c ? slot_of(s, c)
+                                   : static_cast<int16_t>((units - 1 + slot_of(s, first)) / 2);
+    const int16_t children_column = t.person[c].generation;
+    place_person(s, p, static_cast<int16_t>(children_column - 1), row);
+    check_place(children_column, row);
+    s.slot[children_column][row].kind = JOIN_MIDDLE;
+    c = p;
+  }
+}
+
+}  // namespace
+
+void assign_slots(const PersonTable& t, SlotTable& s, Roots roots) {
+  int16_t units = 0;
+  if (t.last_person >= ROOT) assign_line(t, s, ROOT, units);
+  if (roots == Roots::kEvery) {
+    for (int16_t p = ROOT + 1; p <= t.last_person; ++p) {
+      const Person& r = t.person[p];
+      if (r.generation == 0 && !is_spouse_record(r)) assign_line(t, s, p, units);
     }
   }
   s.last_unit = static_cast<int16_t>(units - 1);

@@ -41,8 +41,13 @@ void place_person(SlotTable& s, int16_t person, int16_t generation, int16_t slot
 // holds p, and for NO_PERSON.
 int16_t slot_of(const SlotTable& s, int16_t p);
 
+// Whose lines the chart holds: the first person's alone (the printing
+// programs'), or also every further descendant of generation 0 in the
+// report, each with their line, side by side in units after it.
+enum class Roots : uint8_t { kFirst, kEvery };
+
 // The walk: gives every person of the family line its slot, writes the
 // JOIN_MIDDLE marks and sets last_unit.
-void assign_slots(const PersonTable& t, SlotTable& s);
+void assign_slots(const PersonTable& t, SlotTable& s, Roots roots = Roots::kFirst);
 
 }  // namespace kin

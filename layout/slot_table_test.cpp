@@ -51,6 +51,33 @@ TEST(AssignSlots, ThreeChildrenOneWithAnOnlyChild) {
   EXPECT_EQ(render(*t, *s), classified);
 }
 
+// Further descendants of generation 0 (the branches of a book) stand only
+// when asked for, each line in units after the one before.
+TEST(AssignSlots, EveryRootsLineStandsSideBySideWhenAskedFor) {
+  FakePlatform fake;
+  auto t = std::make_unique<PersonTable>();
+  add(*t, 0, EMPTY, false, "R");
+  add(*t, 1, 0, false, "A");
+  add(*t, 1, 0, false, "B");
+  add(*t, 0, EMPTY, false, "Q");
+  add(*t, 0, 0, SPOUSE, "QS");
+  add(*t, 1, 3, false, "Q1");
+  add(*t, 1, 3, false, "Q2");
+  add(*t, 0, EMPTY, false, "Z");
+  auto s = std::make_unique<SlotTable>();
+  clear_slot_table(*s);
+  assign_slots(*t, *s);
+  EXPECT_EQ(s->last_unit, 1);
+  EXPECT_EQ(render(*t, *s), "0.0=R/- 1.0=A/JM 1.1=B/-");
+
+  clear_slot_table(*s);
+  assign_slots(*t, *s, Roots::kEvery);
+  EXPECT_EQ(s->last_unit, 4);
+  classify_connectors(*t, *s);
+  extend_connectors(*s);
+  EXPECT_EQ(render(*t, *s), "0.0=R/- 0.2=Q/- 0.4=Z/- 1.0=A/JF 1.1=B/LE 1.2=Q1/JF 1.3=Q2/LE");
+}
+
 TEST(AssignSlots, RootWithoutChildrenStandsAloneInOneUnit) {
   FakePlatform fake;
   auto t = std::make_unique<PersonTable>();

@@ -21,7 +21,7 @@ void print_report(Run& run, ByteSource& report, const char* name, const Build& b
   }
   cut_event_texts(run.people);
   clear_slot_table(run.slots);
-  assign_slots(run.people, run.slots);
+  assign_slots(run.people, run.slots, run.roots);
   classify_connectors(run.people, run.slots);
   extend_connectors(run.slots);
   say(con, "Press any key to abort printing\n");

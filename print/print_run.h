@@ -24,6 +24,10 @@ struct Run {
   UnitGrid grid;
   GapRow gap;
   PrinterStream printer;
+  // The lines the chart holds: kinprint-chart's books lay out every
+  // descendant of generation 0 of the report, the printing programs the
+  // first person's line.
+  Roots roots = Roots::kFirst;
 };
 
 // Opens the run's printer, sends the set-up bytes, prints units
