@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "preview/grey_png.h"
 #include "testing/child_process.h"
+#include "testing/grey_png.h"
 #include "testing/preview_runs.h"
 
 namespace kin::preview {
@@ -27,7 +27,7 @@ TEST(Svg, ChromiumDrawsWhatThePngShows) {
     const std::string prn = small_chart(dir, program);
     ASSERT_EQ(preview({prn, dir.file("chart.svg")}).exit_code, 0);
     ASSERT_EQ(preview({"--dpi", "96", prn, dir.file("chart.png")}).exit_code, 0);
-    Grey png;
+    kin::fakes::Grey png;
     ASSERT_TRUE(png.read(dir.file("chart.png")));
     RunOptions o;
     o.args = {"--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
@@ -41,7 +41,7 @@ TEST(Svg, ChromiumDrawsWhatThePngShows) {
     o.timeout_seconds = 120;
     const RunResult r = run_built_program(chromium, o);
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    Grey shot;
+    kin::fakes::Grey shot;
     ASSERT_TRUE(shot.read(dir.file("shot.png"))) << r.err;
     ASSERT_EQ(shot.width, png.width);
     ASSERT_EQ(shot.height, png.height);

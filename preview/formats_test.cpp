@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "preview/chart.h"
-#include "preview/grey_png.h"
-#include "testing/printer_streams.h"
 #include "testing/child_process.h"
+#include "testing/grey_png.h"
 #include "testing/preview_runs.h"
+#include "testing/printer_streams.h"
 
 namespace kin::preview {
 namespace {
@@ -282,7 +282,7 @@ TEST(PdfText, EveryBoxLineCanBeFoundAndCopied) {
 struct Extent {
   png_uint_32 x0 = UINT32_MAX, x1 = 0, y0 = UINT32_MAX, y1 = 0;
 };
-Extent extent(const Grey& g) {
+Extent extent(const kin::fakes::Grey& g) {
   Extent e;
   for (png_uint_32 y = 0; y < g.height; ++y) {
     for (png_uint_32 x = 0; x < g.width; ++x) {
@@ -308,8 +308,8 @@ TEST(Png, DotsAsGreyLevelsOrCrispAndTrimmedToTheInk) {
       args[args.size() - 1] = dir.file("trim.png");
       args.insert(args.begin(), "--trim");
       ASSERT_EQ(preview(args).exit_code, 0);
-      Grey whole;
-      Grey trim;
+      kin::fakes::Grey whole;
+      kin::fakes::Grey trim;
       ASSERT_TRUE(whole.read(dir.file("whole.png")));
       ASSERT_TRUE(trim.read(dir.file("trim.png")));
       // Round dots of 0.27 or 0.4 mm at 150 dpi cover parts of pixels:

@@ -1,4 +1,5 @@
-// Test support: a PNG file read back as grey levels.
+// A PNG file read back as grey levels, for the tests that judge how a
+// picture looks. Header-only: whoever includes it links libpng.
 #pragma once
 
 #include <png.h>
@@ -7,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace kin::preview {
+namespace kin::fakes {
 
 // A PNG file as grey levels, 0 black to 255 white.
 struct Grey {
@@ -33,4 +34,4 @@ struct Grey {
   }
 };
 
-}  // namespace kin::preview
+}  // namespace kin::fakes
