@@ -10,6 +10,7 @@
 
 #include "fuzz/fuzz_platform.h"
 #include "preview/chart.h"
+#include "preview/page_size.h"
 
 namespace {
 

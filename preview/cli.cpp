@@ -12,9 +12,9 @@
 
 #include "platform/output/output_file.h"
 #include "preview/chart.h"
-#include "preview/paper.h"
+#include "preview/page_size.h"
 #include "preview/picture_options.h"
-#include "preview/stream.h"
+#include "preview/stream_stats.h"
 #include "shell/command_line.h"
 #include "shell/output_format.h"
 #include "shell/program.h"
@@ -292,7 +292,7 @@ int play(const Options& o) {
     getrusage(RUSAGE_SELF, &usage);
     std::fprintf(stats_to, "peak memory: %.1f MiB (paper raster %.1f MiB)\n",
                  static_cast<double>(usage.ru_maxrss) / 1024,
-                 static_cast<double>(printout.paper().bytes()) / (1 << 20));
+                 static_cast<double>(printout.paper_bytes()) / (1 << 20));
     std::fflush(stats_to);
   }
   summary(stats, true, code == EXIT_OK ? (std::strcmp(o.output, "-") == 0 ? "standard output" : o.output)

@@ -12,7 +12,6 @@
 
 namespace kin::preview {
 
-constexpr double DEFAULT_PAPER_INCHES = 8.5;
 // The print line starts this far from the paper's left edge.
 constexpr int32_t LEFT_MARGIN_COLUMNS = COLUMNS_PER_INCH / 4;
 

@@ -13,9 +13,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "preview/chart.h"
+#include "preview/output_options.h"
 #include "preview/paper.h"
-#include "preview/stream.h"
+#include "preview/stream_stats.h"
 
 namespace kin::preview {
 

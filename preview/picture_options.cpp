@@ -1,5 +1,6 @@
 #include "preview/picture_options.h"
 
+#include "preview/page_size.h"
 #include "shell/command_line.h"
 
 namespace kin::preview {

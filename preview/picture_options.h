@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "preview/chart.h"
+#include "preview/output_options.h"
+#include "preview/stream_stats.h"
 #include "shell/command_line.h"
 
 namespace kin::preview {

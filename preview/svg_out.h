@@ -9,7 +9,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "preview/chart.h"
+#include "preview/output_options.h"
+#include "preview/printout.h"
 
 namespace kin::preview {
 
