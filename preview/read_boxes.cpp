@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "compose/tiles.h"
 #include "preview/image_log.h"
 #include "preview/paper.h"
 #include "preview/printout.h"
