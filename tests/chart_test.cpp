@@ -245,6 +245,51 @@ TEST(ChartGedcom, PrintsTheReportThatKinprintReportWrites) {
   EXPECT_TRUE(dir.read("piped.prn") == chart({kFamily, "I1", "-"}).out);
 }
 
+// A GEDCOM file from a pipe or a FIFO is read once, from the descriptor
+// opened first: a second open of the name would find the head gone, or wait
+// for ever on a FIFO no one writes to again.
+TEST(ChartGedcom, APipeOrAFifoIsReadOnce) {
+  TempDir dir;
+  const std::string expected = chart({"--text", kFamily, "I1"}).out;
+  ASSERT_FALSE(expected.empty());
+  ASSERT_EQ(mkfifo(dir.file("fifo.ged").c_str(), 0600), 0);
+  struct Case {
+    const char* how;
+    std::string script;  // $0 the chart program, $1 the GEDCOM file, $2 the FIFO
+  };
+  const Case cases[] = {
+      {"a pipe by its name", "exec \"$0\" --text /dev/stdin I1 < <(cat \"$1\")"},
+      {"a process substitution", "exec \"$0\" --text <(cat \"$1\") I1"},
+      {"a FIFO", "cat \"$1\" > \"$2\" & exec \"$0\" --text \"$2\" I1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    RunOptions o;
+    o.args = {"-c", c.script, kChart, kFamily, dir.file("fifo.ged")};
+    o.timeout_seconds = 20;
+    const RunResult r = fakes::run_built_program("/bin/bash", o);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, expected);
+  }
+}
+
+// What the file is is told by its first line that is not blank, however
+// many blank lines come first, as kinprint-report reads it.
+TEST(ChartGedcom, AFileStartingWithBlankLinesIsGedcom) {
+  TempDir dir;
+  std::string blank;
+  for (int i = 0; i < 40; ++i) blank += i % 2 == 0 ? "\r\n" : "  \n";
+  dir.write("blank.ged", blank + read_file(kFamily));
+  RunOptions ro;
+  ro.args = {dir.file("blank.ged"), "I1"};
+  const RunResult report = fakes::run_built_program(kReport, ro);
+  ASSERT_EQ(report.exit_code, 0) << report.err;
+  const RunResult r = chart({"--text", dir.file("blank.ged"), "I1"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, chart({"--text", kFamily, "I1"}).out);
+}
+
 // Its errors are kinprint-report's: the same text, the same exit code.
 TEST(ChartGedcom, ErrorsAreThoseOfKinprintReport) {
   TempDir dir;

@@ -19,7 +19,7 @@ elif [ $# -eq 0 ]; then
 fi
 out="$root/out"
 
-bash "$root/tools/deps.sh"
+bash "$root/tools/deps.sh" --build
 bash "$root/tools/build.sh" release kinprint-chart kinprint-report
 
 mkdir -p "$out"
