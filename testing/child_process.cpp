@@ -1,6 +1,7 @@
 #include "testing/child_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -18,6 +19,12 @@
 
 namespace kin::fakes {
 
+bool become_unprivileged() {
+  if (geteuid() != 0) return true;
+  constexpr unsigned NOBODY = 65534;
+  return setgroups(0, nullptr) == 0 && setgid(NOBODY) == 0 && setuid(NOBODY) == 0;
+}
+
 RunResult run_built_program(const std::string& program, const RunOptions& options) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
@@ -34,6 +41,7 @@ RunResult run_built_program(const std::string& program, const RunOptions& option
       else setenv(k.c_str(), v.c_str(), 1);
     }
     signal(SIGPIPE, SIG_DFL);
+    if (options.unprivileged && !become_unprivileged()) _exit(127);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -20,7 +20,15 @@ struct RunOptions {
   std::vector<std::pair<std::string, std::string>> env; // set (empty value: unset)
   std::string cwd;                                      // "" for the current one
   int timeout_seconds = 60;
+  // Run as the user nobody when the tests run as root, so that the modes of
+  // files and folders bind the program as they bind a user.
+  bool unprivileged = false;
 };
+
+// In a child process: when running as root, becomes the user nobody
+// (65534), so that file modes bind; otherwise does nothing. False when it
+// could not.
+bool become_unprivileged();
 
 // Runs `program` with the options; standard input is a pipe fed with
 // options.input and then closed.

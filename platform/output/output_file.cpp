@@ -1,15 +1,17 @@
 #include "platform/output/output_file.h"
 
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/output/paths.h"
+#include "platform/output/pending.h"
 
 namespace kin::output {
 
@@ -17,118 +19,57 @@ namespace {
 
 constexpr size_t BUFFER_BYTES = size_t{64} << 10;
 
-// The file this run created and has not yet completed, for the signal
-// handler: it can only read plain memory, so the path is copied here.
-char pending_path[PATH_MAX + 64];
-std::atomic<bool> pending{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-void set_pending(const std::string& path) {
-  if (path.size() >= sizeof pending_path) return;
-  pending.store(false);
-  std::memcpy(pending_path, path.c_str(), path.size() + 1);
-  pending.store(true);
-}
-
-void clear_pending() { pending.store(false); }
-
-extern "C" void remove_pending_and_end(int sig) {
-  if (pending.load()) unlink(pending_path);
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
-
-std::string folder_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string base_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-mode_t current_umask() {
-  const mode_t m = umask(0);
-  umask(m);
-  return m;
-}
-
 bool identity(const std::string& path, int fd_for_dash, struct stat* st) {
   return path == "-" ? fstat(fd_for_dash, st) == 0 : stat(path.c_str(), st) == 0;
+}
+
+// As the shell's `>` would find it: 0, or why the file may not be written.
+// Root may write any file, but a file that nobody may write (mode 444) is
+// refused to root too: it is the owner's plain wish to keep it.
+int may_write(const std::string& path, const struct stat& st) {
+  if ((st.st_mode & 0222) == 0) return EACCES;
+  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+// An unnamed file in the temporary folder, for output that outgrows memory.
+int unnamed_file() {
+  const char* tmp = std::getenv("TMPDIR");
+  for (const char* folder : {tmp, "/tmp"}) {
+    if (folder == nullptr || *folder == '\0') continue;
+    const int fd = ::open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+  }
+  return -1;
+}
+
+// Writes N bytes at OFFSET of FD, whole. 0, or the errno value.
+int write_at(int fd, const char* data, size_t n, off_t offset) {
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t w = pwrite(fd, data + done, n - done, offset + static_cast<off_t>(done));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return w < 0 ? errno : EIO;
+    done += static_cast<size_t>(w);
+  }
+  return 0;
 }
 
 }  // namespace
 
 OutputFile::~OutputFile() {
-  if (stream_ != nullptr || !temporary_.empty() || !created_.empty()) discard();
+  if (stream_ != nullptr || !temporary_.empty() || held_fd_ >= 0) discard();
 }
 
 bool OutputFile::open(const std::string& path) {
   path_ = path;
   errno_ = 0;
+  reason_.clear();
   if (path == "-") {
     std::fflush(stdout);  // whatever the program printed there comes first
     fd_ = STDOUT_FILENO;
     own_fd_ = false;
-  } else {
-    struct stat st{};
-    const bool exists = lstat(path.c_str(), &st) == 0;
-    if (!exists && errno != ENOENT) {
-      errno_ = errno;
-      return false;
-    }
-    if (exists && S_ISDIR(st.st_mode)) {
-      errno_ = EISDIR;
-      return false;
-    }
-    if (!exists || S_ISREG(st.st_mode)) {
-      // A file of its own beside the final one, renamed over it when complete.
-      std::string base = base_of(path);
-      if (base.size() > 200) base.resize(200);
-      std::string name = folder_of(path) + "/." + base + ".XXXXXX";
-      const int fd = mkostemp(name.data(), O_CLOEXEC);
-      if (fd >= 0) {
-        temporary_ = name;
-        set_pending(temporary_);
-        // The mode a new file would get, or the mode (and owner) of the file replaced.
-        if (exists) {
-          const bool owned = fchown(fd, st.st_uid, st.st_gid) == 0;
-          fchmod(fd, st.st_mode & (owned ? 07777 : 0777));
-        } else {
-          fchmod(fd, 0666 & ~current_umask());
-        }
-        fd_ = fd;
-        own_fd_ = true;
-      } else if (!exists || (errno != EACCES && errno != EPERM)) {
-        errno_ = errno;
-        return false;
-      }
-      // else: a file that may be written in a folder that may not: written in place.
-    }
-    if (fd_ < 0) {
-      // A device, a FIFO, a socket or what a symbolic link points to: written
-      // where it is, never replaced or removed; only a file the link led
-      // nowhere to, created now, is this run's own.
-      struct stat target{};
-      const bool target_exists = stat(path.c_str(), &target) == 0;
-      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-      if (fd < 0) {
-        errno_ = errno;
-        return false;
-      }
-      if (!target_exists) {
-        char real[PATH_MAX];
-        if (realpath(path.c_str(), real) != nullptr) {
-          created_ = real;
-          set_pending(created_);
-        }
-      }
-      fd_ = fd;
-      own_fd_ = true;
-    }
+  } else if (!open_file(path)) {
+    return false;
   }
   static const cookie_io_functions_t IO = {nullptr, &OutputFile::write_cookie, nullptr,
                                            &OutputFile::close_cookie};
@@ -144,28 +85,100 @@ bool OutputFile::open(const std::string& path) {
   return true;
 }
 
+// A symbolic link is followed to what it points to, and that is written as
+// if named itself: a regular file (new or replaced) through a temporary file
+// beside it, renamed over it when complete; a device, a FIFO or a socket in
+// place; a file in a folder that takes no new file held until complete.
+bool OutputFile::open_file(const std::string& path) {
+  if (const int e = follow_links(path, &target_); e != 0) return fail(e);
+  struct stat st{};
+  const bool exists = lstat(target_.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) return fail(errno);
+  if (exists && S_ISDIR(st.st_mode)) return fail(EISDIR);
+  if (exists && !S_ISREG(st.st_mode)) {
+    const int fd = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) return fail(errno);
+    fd_ = fd;
+    own_fd_ = true;
+    return true;
+  }
+  if (exists) {
+    if (const int e = may_write(target_, st); e != 0) return fail(e);
+  }
+  if (open_temporary(exists ? &st : nullptr)) return true;
+  if (!exists || (errno != EACCES && errno != EPERM && errno != EROFS)) return fail(errno);
+  // A file that may be written in a folder that may not: the output is held
+  // (in memory, then in an unnamed temporary file) and written over the
+  // file only once it is complete.
+  held_fd_ = -1;
+  held_.clear();
+  holding_ = true;
+  return true;
+}
+
+bool OutputFile::open_temporary(const struct stat* replaced) {
+  std::string name = hidden_beside(target_);
+  const int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  temporary_ = name;
+  pending_ = add_pending(temporary_, false);
+  // The mode a new file would get, or the mode (and owner) of the file replaced.
+  if (replaced != nullptr) {
+    const bool owned = fchown(fd, replaced->st_uid, replaced->st_gid) == 0;
+    fchmod(fd, replaced->st_mode & (owned ? 07777 : 0777));
+  } else {
+    fchmod(fd, masked(0666));
+  }
+  fd_ = fd;
+  own_fd_ = true;
+  return true;
+}
+
+bool OutputFile::fail(int e) {
+  errno_ = e;
+  return false;
+}
+
 ssize_t OutputFile::write_cookie(void* cookie, const char* data, size_t n) {
   auto* self = static_cast<OutputFile*>(cookie);
+  if (self->errno_ == 0) self->errno_ = self->holding_ ? self->hold(data, n) : self->write_out(data, n);
   if (self->errno_ != 0) {
     errno = self->errno_;
     return -1;
   }
+  return static_cast<ssize_t>(n);
+}
+
+int OutputFile::write_out(const char* data, size_t n) {
   size_t done = 0;
   while (done < n) {
-    const ssize_t w = ::write(self->fd_, data + done, n - done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      self->errno_ = errno;
-      return -1;
-    }
-    if (w == 0) {
-      self->errno_ = EIO;
-      errno = EIO;
-      return -1;
-    }
+    const ssize_t w = ::write(fd_, data + done, n - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return w < 0 ? errno : EIO;
     done += static_cast<size_t>(w);
   }
-  return static_cast<ssize_t>(n);
+  return 0;
+}
+
+int OutputFile::hold(const char* data, size_t n) {
+  if (held_fd_ < 0 && held_.size() + n <= HELD_IN_MEMORY) {
+    held_.append(data, n);
+    return 0;
+  }
+  if (held_fd_ < 0) {
+    held_fd_ = unnamed_file();
+    if (held_fd_ < 0) {
+      reason_ = "its folder takes no temporary file, and the output is larger than " +
+                std::to_string(HELD_IN_MEMORY >> 20) + " MiB";
+      return EACCES;
+    }
+    if (const int e = write_at(held_fd_, held_.data(), held_.size(), 0); e != 0) return e;
+    held_bytes_ = held_.size();
+    std::string().swap(held_);
+  }
+  const int e = write_at(held_fd_, data, n, static_cast<off_t>(held_bytes_));
+  if (e == 0) held_bytes_ += n;
+  return e;
 }
 
 int OutputFile::close_cookie(void* cookie) {
@@ -190,21 +203,55 @@ bool OutputFile::close_stream() {
   return errno_ == 0;
 }
 
+// The held output written over the file it replaces. The file-size limit
+// and the room on the disk are checked first, so that the old file is
+// touched only when the new one can be written whole.
+int OutputFile::write_held() {
+  const size_t size = held_fd_ >= 0 ? held_bytes_ : held_.size();
+  struct rlimit limit{};
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur)
+    return EFBIG;
+  const int fd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int e = 0;
+  if (size > 0 && fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0 &&
+      (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
+    e = errno;
+  if (e == 0 && held_fd_ < 0) e = write_at(fd, held_.data(), held_.size(), 0);
+  for (off_t at = 0; e == 0 && held_fd_ >= 0 && static_cast<size_t>(at) < size;) {
+    char piece[BUFFER_BYTES];
+    const ssize_t r = pread(held_fd_, piece, sizeof piece, at);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) e = r < 0 ? errno : EIO;
+    else e = write_at(fd, piece, static_cast<size_t>(r), at);
+    at += r > 0 ? r : 0;
+  }
+  if (e == 0 && ftruncate(fd, static_cast<off_t>(size)) != 0) e = errno;
+  if (::close(fd) != 0 && e == 0 && errno != EINTR) e = errno;
+  return e;
+}
+
 bool OutputFile::commit() {
   if (!close_stream()) {
     discard();
     return false;
   }
+  if (holding_) {
+    const int e = write_held();
+    if (e != 0) errno_ = e;
+    discard();
+    return e == 0;
+  }
   if (!temporary_.empty()) {
-    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+    if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
       errno_ = errno;
       discard();
       return false;
     }
     temporary_.clear();
   }
-  created_.clear();
-  clear_pending();
+  drop_pending(pending_);
+  pending_ = -1;
   return true;
 }
 
@@ -215,15 +262,18 @@ void OutputFile::discard() {
     errno_ = kept;
   }
   if (!temporary_.empty()) unlink(temporary_.c_str());
-  if (!created_.empty()) unlink(created_.c_str());
   temporary_.clear();
-  created_.clear();
-  clear_pending();
+  drop_pending(pending_);
+  pending_ = -1;
+  if (held_fd_ >= 0) ::close(held_fd_);
+  held_fd_ = -1;
+  std::string().swap(held_);
+  holding_ = false;
 }
 
 std::string OutputFile::error() const {
   if (errno_ == 0) return "";
-  return "cannot write " + name() + ": " + std::strerror(errno_);
+  return "cannot write " + name() + ": " + (reason_.empty() ? std::strerror(errno_) : reason_);
 }
 
 std::string OutputFile::name() const { return path_ == "-" ? "standard output" : path_; }
@@ -234,18 +284,6 @@ bool same_file(const std::string& stream, const std::string& output) {
   struct stat b{};
   if (!identity(stream, STDIN_FILENO, &a) || !identity(output, STDOUT_FILENO, &b)) return false;
   return S_ISREG(a.st_mode) && S_ISREG(b.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-void guard_output_signals() {
-  signal(SIGXFSZ, SIG_IGN);
-  for (const int sig : {SIGHUP, SIGINT, SIGTERM}) {
-    struct sigaction old{};
-    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;  // ignored stays ignored
-    struct sigaction sa{};
-    sa.sa_handler = remove_pending_and_end;
-    sigemptyset(&sa.sa_mask);
-    sigaction(sig, &sa, nullptr);
-  }
 }
 
 int write_whole(const std::string& path, std::string_view bytes) {

@@ -1,19 +1,27 @@
 // An output file of the programs (a picture, a chart, a report), written so
 // that nothing standing at its path is ever lost:
+// - a symbolic link is followed, and what it points to is written as if
+//   named itself; the link stays;
 // - a regular file (new or replaced) is written into a temporary file in the
 //   same folder and renamed into place only once it is complete, so a failed
-//   run leaves what stood there untouched;
-// - standard output ("-"), a device, a FIFO, a socket and the target of a
-//   symbolic link are written directly and never unlinked (renaming over
-//   them would replace the device node or the link itself); so is a regular
-//   file in a folder where no new file may be made;
-// - on failure only a file this run created is removed.
+//   run leaves what stood there untouched; a replaced file keeps its mode;
+// - a file that may be written in a folder where no new file may be made is
+//   held (in memory up to 64 MiB, then in an unnamed file of the temporary
+//   folder) and written over the old file only once complete, after the
+//   file-size limit and the room on the disk have been checked;
+// - a file that nobody may write (mode 444) is refused as the shell would
+//   refuse it, "Permission denied", even to root;
+// - standard output ("-"), a device, a FIFO and a socket are written
+//   directly and never replaced or removed;
+// - on failure only a temporary file of this run is removed.
 // Every write goes through one stream that remembers the first failed
 // write's reason, so whatever library wrote the bytes, a failed write is
 // reported as such: "cannot write OUTPUT: REASON".
 // It stands on the ground floor and links nothing, so that every program's
 // library (kinpreview, kingedcom) writes its files through it.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
@@ -50,17 +58,31 @@ class OutputFile {
   std::string name() const;
 
  private:
+  static constexpr size_t HELD_IN_MEMORY = size_t{64} << 20;
+
   static ssize_t write_cookie(void* cookie, const char* data, size_t n);
   static int close_cookie(void* cookie);
+  bool open_file(const std::string& path);
+  bool open_temporary(const struct stat* replaced);
+  bool fail(int e);
+  int write_out(const char* data, size_t n);
+  int hold(const char* data, size_t n);
+  int write_held();
   bool close_stream();
 
   std::string path_;
+  std::string target_;      // the file written: the path, or where its links lead
   std::string temporary_;   // the temporary file's path, "" when written directly
-  std::string created_;     // the path of a file this run created by writing directly
+  int pending_ = -1;        // its slot in the signal handler's table
   std::FILE* stream_ = nullptr;
   int fd_ = -1;
   bool own_fd_ = false;     // false for standard output
   int errno_ = 0;           // the first failure's reason
+  std::string reason_;      // its text, when strerror would not say it
+  bool holding_ = false;    // the output held until complete
+  std::string held_;        // held in memory
+  int held_fd_ = -1;        // or in an unnamed file, of held_bytes_
+  size_t held_bytes_ = 0;
 };
 
 // True when STREAM and OUTPUT name the same file: the same path, or the
@@ -71,8 +93,11 @@ bool same_file(const std::string& stream, const std::string& output);
 
 // Lets a write beyond the file-size limit fail with EFBIG instead of the
 // process being ended by SIGXFSZ, so the failure is reported and the
-// partial file removed; removes the temporary file of an OutputFile when
-// the process is ended by SIGHUP, SIGINT or SIGTERM.
+// partial file removed; removes the temporary file of an OutputFile, and
+// the temporary folder of an OutputFolder, when the process is ended by any
+// signal whose default ends it (SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1,
+// SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL), and then ends
+// it by that signal. Signals ignored at start stay ignored.
 void guard_output_signals();
 
 // Writes BYTES to PATH through an OutputFile, whole or not at all for a

@@ -1,0 +1,115 @@
+#include "platform/output/pending.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "platform/output/output_file.h"
+
+namespace kin::output {
+
+namespace {
+
+constexpr int SLOTS = 8;
+
+struct Pending {
+  char path[PATH_MAX + 64];
+  bool folder;
+  std::atomic<bool> taken{false};  // claimed by a writer
+  std::atomic<bool> set{false};    // the path is whole: the handler may use it
+};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+Pending g_pending[SLOTS];
+
+void remove_folder(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  empty_folder(fd);
+  close(fd);
+  rmdir(path);
+}
+
+extern "C" void remove_pending_and_end(int sig) {
+  const int kept = errno;
+  // Files first: a file begun may lie inside a folder of the table.
+  for (const Pending& p : g_pending)
+    if (p.set.load() && !p.folder) unlink(p.path);
+  for (const Pending& p : g_pending)
+    if (p.set.load() && p.folder) remove_folder(p.path);
+  errno = kept;
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+// The signals whose default action ends the process, as the printing
+// programs catch them all. SIGPIPE and SIGXFSZ are not among them: they are
+// ignored, so the write fails and is reported.
+constexpr int ENDING_SIGNALS[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,
+                                  SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL};
+
+}  // namespace
+
+int add_pending(const std::string& path, bool folder) {
+  if (path.size() >= sizeof g_pending[0].path) return -1;
+  for (int i = 0; i < SLOTS; ++i) {
+    Pending& p = g_pending[i];
+    bool free = false;
+    if (!p.taken.compare_exchange_strong(free, true)) continue;
+    std::memcpy(p.path, path.c_str(), path.size() + 1);
+    p.folder = folder;
+    p.set.store(true);
+    return i;
+  }
+  return -1;
+}
+
+void drop_pending(int slot) {
+  if (slot < 0 || slot >= SLOTS) return;
+  g_pending[slot].set.store(false);
+  g_pending[slot].taken.store(false);
+}
+
+bool empty_folder(int fd) {
+  alignas(8) char buf[4096];
+  bool all = true;
+  for (;;) {
+    // getdents64 rather than readdir: no heap, no lock.
+    const long n = syscall(SYS_getdents64, fd, buf, sizeof buf);
+    if (n <= 0) break;
+    bool removed = false;
+    for (long at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const struct dirent64*>(buf + at);
+      at += e->d_reclen;
+      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+      if (unlinkat(fd, e->d_name, 0) == 0) removed = true;
+      else all = false;
+    }
+    // Removing entries may move the rest: read the folder again from its start.
+    if (removed) lseek(fd, 0, SEEK_SET);
+    else break;
+  }
+  return all;
+}
+
+void guard_output_signals() {
+  signal(SIGXFSZ, SIG_IGN);
+  for (const int sig : ENDING_SIGNALS) {
+    struct sigaction old{};
+    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;  // ignored stays ignored
+    struct sigaction sa{};
+    sa.sa_handler = remove_pending_and_end;
+    sigemptyset(&sa.sa_mask);
+    for (const int other : ENDING_SIGNALS) sigaddset(&sa.sa_mask, other);
+    sigaction(sig, &sa, nullptr);
+  }
+}
+
+}  // namespace kin::output

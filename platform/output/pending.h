@@ -1,0 +1,21 @@
+// What a run has begun to write and not yet put in place, for the signal
+// handler that removes it when a signal ends the process: temporary files
+// and folders, a few at a time (a picture and a set being written). The
+// handler can only read plain memory, so the paths are copied into a fixed
+// table here.
+#pragma once
+
+#include <string>
+
+namespace kin::output {
+
+// Registers PATH, a temporary file or folder; the slot to drop it by, or -1
+// when the table is full (it is then not removed by a signal).
+int add_pending(const std::string& path, bool folder);
+void drop_pending(int slot);
+
+// Removes what is in the folder FD (files only, not folders), without heap
+// or locks, so a signal handler may call it. False when an entry stays.
+bool empty_folder(int fd);
+
+}  // namespace kin::output
