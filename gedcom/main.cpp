@@ -11,6 +11,7 @@
 #include "gedcom/gedcom.h"
 #include "gedcom/io.h"
 #include "platform/output/output_file.h"
+#include "platform/output/output_folder.h"
 #include "shell/command_line.h"
 #include "shell/program.h"
 
@@ -98,13 +99,12 @@ Result split(const Request& q, const File& file, int person) {
   const kin::gedcom::Result r = file.split(person, q.options, parts, index, notes);
   if (!notes.empty()) std::fputs(notes.c_str(), stderr);
   if (!r.ok()) return fail(r.exit_code, r.message);
-  if (mkdir(q.split_dir.c_str(), 0777) != 0 && errno != EEXIST)
-    return fail(EXIT_FILE, "cannot make the folder " + q.split_dir + ": " + std::strerror(errno));
-  parts.push_back({"index.txt", index});
-  for (const File::Part& part : parts) {
-    const std::string target = q.split_dir + "/" + part.name;
-    if (int e = write_whole_file(target, part.report, q.operands[0]); e != 0) return write_failed(target, e);
-  }
+  // The folder holds this split whole, or what it held before.
+  kin::output::OutputFolder folder;
+  if (!folder.open(q.split_dir, q.operands[0])) return fail(EXIT_FILE, folder.error());
+  for (const File::Part& part : parts)
+    if (!folder.add(part.name, part.report)) return fail(EXIT_FILE, folder.error());
+  if (!folder.add("index.txt", index) || !folder.commit()) return fail(EXIT_FILE, folder.error());
   return Result::done();
 }
 
@@ -127,6 +127,10 @@ Result run(int argc, char** argv) {
   kin::output::guard_output_signals();
   Request q;
   if (Result r = parse(argc, argv, &q); r.ended()) return r;
+  // `>> FILE.ged` or `1<> FILE.ged` would write the report into the file read.
+  const bool to_stdout = q.split_dir.empty() && (q.output.empty() || q.output == "-");
+  if (to_stdout && kin::output::same_file(q.operands[0], "-"))
+    return fail(EXIT_FILE, "cannot write standard output: it is the GEDCOM file");
   File file;
   kin::gedcom::Result r = file.open(q.operands[0]);
   if (!r.ok()) return fail(r.exit_code, r.message);

@@ -176,6 +176,108 @@ TEST(KinprintReport, AFileSizeLimitFailsTheWriteAndLeavesTheEarlierReport) {
   EXPECT_EQ(names, (std::vector<std::string>{"anna.txt", "family.ged"}));
 }
 
+// kinprint-report run by `sh -c SCRIPT` in DIR with "$0" the program, for
+// redirections and limits a test cannot set on its own process.
+RunResult run_in_shell(const TempDir& dir, const std::string& script, const std::vector<std::string>& args) {
+  RunOptions o;
+  o.args = {"-c", script, KINPRINT_REPORT};
+  o.args.insert(o.args.end(), args.begin(), args.end());
+  o.cwd = dir.path();
+  return fakes::run_built_program("/bin/sh", o);
+}
+
+std::vector<std::string> names_in(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The file names an index.txt gives, in its order, and index.txt itself.
+std::vector<std::string> names_of_index(const std::string& index) {
+  std::vector<std::string> names = {"index.txt"};
+  for (size_t at = 0; at < index.size(); at = index.find('\n', at) + 1) {
+    if (index[at] != ' ') names.push_back(index.substr(at, index.find(':', at) - at));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A family of ROOT with 301 children: too large for one chart, so a split
+// writes 302 reports (ROOT alone, then each child).
+std::string crowd(const std::string& root) {
+  std::string ged = "0 HEAD\n0 @" + root + "@ INDI\n1 NAME Root /R/\n1 FAMS @F@\n0 @F@ FAM\n1 HUSB @" + root + "@\n";
+  for (int i = 0; i < 301; ++i) ged += "1 CHIL @C" + std::to_string(i) + "@\n";
+  for (int i = 0; i < 301; ++i) ged += "0 @C" + std::to_string(i) + "@ INDI\n1 NAME C /K/\n1 FAMC @F@\n";
+  return ged + "0 TRLR\n";
+}
+
+// `kinprint-report FILE.ged I1 >> FILE.ged` once appended the report to the
+// GEDCOM file, and `1<>` wrote over its head.
+TEST(KinprintReport, StandardOutputThatIsTheGedcomFileIsRefused) {
+  TempDir dir;
+  dir.write("family.ged", FAMILY);
+  for (const char* script : {"exec \"$0\" \"$@\" >>family.ged", "exec \"$0\" \"$@\" 1<>family.ged",
+                             "ln -s family.ged link.ged; exec \"$0\" \"$@\" >>link.ged"}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"family.ged", "I1"}, {"-o", "-", "family.ged", "I1"}, {"--find", "holt", "family.ged"}}) {
+      SCOPED_TRACE(std::string(script) + " " + args[0]);
+      const RunResult r = run_in_shell(dir, script, args);
+      EXPECT_EQ(r.exit_code, 2);
+      EXPECT_EQ(r.err, "kinprint-report: cannot write standard output: it is the GEDCOM file\n");
+      EXPECT_EQ(dir.read("family.ged"), FAMILY);
+      std::remove(dir.file("link.ged").c_str());
+    }
+  }
+}
+
+// A second split into the same folder once left the first split's reports
+// that its index did not name (hundreds of them), and a split wrote into a
+// folder holding anything at all.
+TEST(KinprintReport, ASecondSplitLeavesOnlyWhatItsIndexNames) {
+  TempDir dir;
+  dir.write("big.ged", crowd("R"));
+  RunResult r = run(dir, {"--split", "parts", "big.ged", "R"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(names_in(dir.file("parts")).size(), 303u);
+  EXPECT_EQ(names_in(dir.file("parts")), names_of_index(dir.read("parts/index.txt")));
+
+  r = run(dir, {"--split", "parts", "big.ged", "C7"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(names_in(dir.file("parts")), (std::vector<std::string>{"01-C7.txt", "index.txt"}));
+  EXPECT_EQ(names_in(dir.file("parts")), names_of_index(dir.read("parts/index.txt")));
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"big.ged", "parts"}));
+
+  // A file of the user's own in the folder: refused, the folder as it was.
+  dir.write("parts/notes.txt", "mine\n");
+  r = run(dir, {"--split", "parts", "big.ged", "R"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err, "kinprint-report: cannot write parts: it holds notes.txt, which no earlier split wrote "
+                   "(give a new or an empty folder)\n");
+  EXPECT_EQ(names_in(dir.file("parts")), (std::vector<std::string>{"01-C7.txt", "index.txt", "notes.txt"}));
+}
+
+// A split beyond `ulimit -f` once left the reports written so far and no
+// index; the folder is now absent, or holds the earlier split whole.
+TEST(KinprintReport, ASplitThatFailsPartWayLeavesTheFolderAsItWas) {
+  TempDir dir;
+  dir.write("big.ged", crowd("R"));
+  const std::string script = "ulimit -f 4; exec \"$0\" \"$@\"";  // the index is the one file beyond the limit
+  RunResult r = run_in_shell(dir, script, {"--split", "parts", "big.ged", "R"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err, "kinprint-report: cannot write parts/index.txt: " + std::string(std::strerror(EFBIG)) + "\n");
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"big.ged"});
+
+  ASSERT_EQ(run(dir, {"--split", "parts", "big.ged", "C7"}).exit_code, 0);
+  const std::string index = dir.read("parts/index.txt");
+  r = run_in_shell(dir, script, {"--split", "parts", "big.ged", "R"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(names_in(dir.file("parts")), (std::vector<std::string>{"01-C7.txt", "index.txt"}));
+  EXPECT_EQ(dir.read("parts/index.txt"), index);
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"big.ged", "parts"}));
+}
+
 TEST(KinprintReport, HelpAndVersion) {
   TempDir dir;
   RunResult r = run(dir, {"--help"});
