@@ -224,7 +224,11 @@ Result write_picture(const Options& o, ChartRun& c) {
   preview::OutputOptions pic = o.picture.output;
   pic.format = picture_format(c.format);
   // Only a PDF has pages; the system's paper is looked up for it alone.
-  if (c.format == OutputFormat::kPdf && !o.picture.page_given) pic.page = preview::system_page_size();
+  if (c.format == OutputFormat::kPdf && !o.picture.page_given) {
+    std::string note;
+    pic.page = preview::system_page_size(&note);
+    if (!note.empty()) std::fprintf(stderr, "%s: %s\n", PROGRAM.name, note.c_str());
+  }
   preview::OutputError e;
   const bool ok = preview::write_chart(c.printed.printout(), pic, c.has_output ? c.out.stream() : stdout, &e);
   if (!c.has_output) {

@@ -205,7 +205,11 @@ OutputOptions output_options(const Options& o) {
                : o.format == shell::OutputFormat::kPdf   ? OutputFormat::kPdf
                : o.format == shell::OutputFormat::kSvg   ? OutputFormat::kSvg
                                                          : OutputFormat::kPng;
-  if (out.format == OutputFormat::kPdf && !o.picture.page_given) out.page = system_page_size();
+  if (out.format == OutputFormat::kPdf && !o.picture.page_given) {
+    std::string note;
+    out.page = system_page_size(&note);
+    if (!note.empty()) std::fprintf(stderr, "%s: %s\n", PROGRAM, note.c_str());
+  }
   return out;
 }
 

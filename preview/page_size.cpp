@@ -4,6 +4,7 @@
 #include <locale.h>
 #include <paper.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 namespace kin::preview {
 
@@ -63,12 +65,33 @@ bool parse_page_size(const char* text, PageSize* out) {
   return true;
 }
 
-PageSize system_page_size() {
+namespace {
+
+// The paper library reads its configuration file to its end, whatever it
+// is: /dev/zero would fill the memory, a FIFO would wait for ever. It is
+// asked only when PAPERSIZE names the paper or the file is a small regular
+// file (or missing, when the library falls back to its own default).
+bool paper_configuration_readable(std::string* note) {
+  const char* size = std::getenv("PAPERSIZE");
+  if (size != nullptr && *size != '\0') return true;
+  const char* conf = std::getenv("PAPERCONF");
+  const char* path = conf != nullptr && *conf != '\0' ? conf : "/etc/papersize";
+  struct stat st{};
+  if (stat(path, &st) != 0) return errno == ENOENT;
+  if (S_ISREG(st.st_mode) && st.st_size <= 65536) return true;
+  if (note != nullptr) *note = std::string("the paper configuration ") + path + " is not a small regular file; it is not read";
+  return false;
+}
+
+}  // namespace
+
+PageSize system_page_size(std::string* note) {
   PageSize size;  // Letter
   bool found = false;
-  paperinit();
+  const bool ask = paper_configuration_readable(note);
+  if (ask) paperinit();
   // PAPERSIZE, then PAPERCONF or the system's papersize file.
-  if (char* name = systempapername()) {
+  if (char* name = ask ? systempapername() : nullptr) {
     if (const struct paper* p = paperinfo(name)) {
       size = {paperpswidth(p) / 72, paperpsheight(p) / 72};
       found = sane(size.width) && sane(size.height);
@@ -77,7 +100,7 @@ PageSize system_page_size() {
     }
     std::free(name);
   }
-  paperdone();
+  if (ask) paperdone();
   // The locale's paper, in millimetres; the C locale names none.
   const char* locale = nullptr;
   for (const char* var : {"LC_ALL", "LC_PAPER", "LANG"}) {

@@ -2,6 +2,8 @@
 // or the paper the system prints on.
 #pragma once
 
+#include <string>
+
 #include "preview/output_options.h"
 
 namespace kin::preview {
@@ -12,7 +14,8 @@ namespace kin::preview {
 bool parse_page_size(const char* text, PageSize* out);
 // The page size the system prints on, found as Debian's tools find it
 // (PAPERSIZE, then the system's papersize file, then the locale's
-// LC_PAPER), else Letter.
-PageSize system_page_size();
+// LC_PAPER), else Letter. A papersize file that is no small regular file
+// (a device, a FIFO) is not read: NOTE then says so, for the user.
+PageSize system_page_size(std::string* note = nullptr);
 
 }  // namespace kin::preview
