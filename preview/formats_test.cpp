@@ -374,5 +374,39 @@ TEST(Svg, TextLayerAndSymbols) {
   EXPECT_LT(svg.size(), 60000u);
 }
 
+// A name with letters of code page 437 and a hyphen byte lies in the PDF's
+// and the SVG's text as the family writes it, one character a cell: the SVG
+// spreads it over as many cells as its plain twin.
+TEST(TextLayer, ANameWithLettersIsFoundAsWritten) {
+  if (access("/usr/bin/pdftotext", X_OK) != 0) GTEST_SKIP() << "no pdftotext (poppler-utils)";
+  TempDir dir;
+  const std::string head = "        HEARTH LINE  Descendants of somebody\n\n";
+  dir.write("letters.txt", head + " M\x9aLLER, Marie\xc4Th\x82r\x8a" "se (#1) b. 1801.\n");
+  dir.write("plain.txt", head + " MULLER, Marie=Therese (#1) b. 1801.\n");
+  std::string svg[2];
+  const char* reports[] = {"letters.txt", "plain.txt"};
+  for (int i = 0; i < 2; ++i) {
+    RunOptions o;
+    o.input = dir.file(reports[i]) + "\n";
+    o.env = {{"KINPRINT_PRINTER", dir.file("chart.prn")}};
+    ASSERT_EQ(run_built_program(KINPRINT_IBM, o).exit_code, 0);
+    ASSERT_EQ(preview({dir.file("chart.prn"), dir.file("chart.svg")}).exit_code, 0);
+    svg[i] = dir.read("chart.svg");
+    if (i == 0) {
+      ASSERT_EQ(preview({dir.file("chart.prn"), dir.file("chart.pdf")}).exit_code, 0);
+      EXPECT_TRUE(has(pdf_text(dir.file("chart.pdf")), "Marie-Th\u00e9r\u00e8se M\u00dcLLER"));
+    }
+  }
+  const std::string name[] = {"Marie-Th\u00e9r\u00e8se M\u00dcLLER</text>", "Marie=Therese MULLER</text>"};
+  std::string length[2];
+  for (int i = 0; i < 2; ++i) {
+    const size_t at = svg[i].find(name[i]);
+    ASSERT_NE(at, std::string::npos) << name[i];
+    const size_t from = svg[i].rfind("textLength=\"", at);
+    length[i] = svg[i].substr(from, svg[i].find('"', from + 12) - from);
+  }
+  EXPECT_EQ(length[0], length[1]);
+}
+
 }  // namespace
 }  // namespace kin::preview

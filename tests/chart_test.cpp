@@ -327,6 +327,46 @@ TEST(ChartGedcom, ErrorsAreThoseOfKinprintReport) {
   EXPECT_EQ(codes, (std::set<int>{1, 3, 4}));
 }
 
+// Every letter of code page 437 and the hyphen byte, in a report of each
+// encoding: the code page 437 one, and its UTF-8 twin with some letters
+// decomposed (e and a combining acute) and the hyphen as U+2010. Both print
+// the same bytes, and the chart reads back with the letters as themselves.
+TEST(Letters, EveryLetterPrintsAndReadsBackAsItselfInEitherEncoding) {
+  const std::string cp437 =
+      "        HEARTH LINE  Descendants of somebody\n\n"
+      " XAVIER\x80\x81\x82\x83, Marie\xc4Th\x82r\x8a" "se (#1) b. 1801.\n"
+      " sp-\x84\x85\x86\x87\x88\x89\x8a\x8b, Y\x8c\x8d\x8e\x8f\x90\x91\x92 (#2) b. 1798.\n"
+      " |  1-Z\x93\x94\x95\x96\x97\x98\x99\x9a, Q\xa0\xa1\xa2\xa3\xa4\xa5\xe1 (#3) b. 1825.\n";
+  const std::string utf8 =
+      "        HEARTH LINE  Descendants of somebody\n\n"
+      " XAVIER\u00c7\u00fce\u0301\u00e2, Marie\u2010The\u0301r\u00e8se (#1) b. 1801.\n"
+      " sp-\u00e4\u00e0a\u030a\u00e7\u00ea\u00eb\u00e8\u00ef, Y\u00ee\u00ec\u00c4A\u030a\u00c9\u00e6\u00c6 (#2) b. 1798.\n"
+      " |  1-Z\u00f4o\u0308\u00f2\u00fb\u00f9\u00ff\u00d6\u00dc, Q\u00e1\u00ed\u00f3\u00fan\u0303\u00d1\u00df (#3) b. "
+      "1825.\n";
+  const std::string text =
+      "1\t0\tMarie-Th\u00e9r\u00e8se XAVIER\u00c7\u00fc\u00e9\u00e2\t1801 -\tm.\t"
+      "Y\u00ee\u00ec\u00c4\u00c5\u00c9\u00e6\u00c6 \u00e4\u00e0\u00e5\u00e7\u00ea\u00eb\u00e8\u00ef\t1798 -\n"
+      "1\t1\tQ\u00e1\u00ed\u00f3\u00fa\u00f1\u00d1\u00df Z\u00f4\u00f6\u00f2\u00fb\u00f9\u00ff\u00d6\u00dc\t1825 -\t\t\t\n";
+  TempDir dir;
+  dir.write("cp437.txt", cp437);
+  dir.write("utf8.txt", utf8);
+  // Whether the build draws the letters yet, or prints each with its base
+  // letter's glyph.
+  const std::pair<const Printer*, bool> builds[] = {{&kPrinters[0], true}, {&kPrinters[1], false}};
+  for (const auto& [p, drawn] : builds) {
+    SCOPED_TRACE(p->option);
+    const std::string stream = printed_by(*p->program, dir.file("cp437.txt"), dir);
+    EXPECT_TRUE(printed_by(*p->program, dir.file("utf8.txt"), dir) == stream) << "the UTF-8 twin";
+    if (!drawn) continue;
+    dir.write("stream.prn", stream);
+    RunOptions po;
+    po.args = {"--text", dir.file("stream.prn")};
+    const RunResult preview = fakes::run_built_program(kPreview, po);
+    ASSERT_EQ(preview.exit_code, 0) << preview.err;
+    EXPECT_EQ(preview.out, text);
+  }
+}
+
 // --text: what kinprint-preview --text reads back from the same stream.
 TEST(ChartText, IsThePreviewsTextOfTheStream) {
   TempDir dir;

@@ -11,8 +11,6 @@
 namespace kin::ibm8 {
 
 using glyphs::Sheet;
-using kin::LETTERS;
-using kin::Letter;
 
 // Dot row r is printed in pass r mod 3 by pin 5 + r div 3: bit 08, 04, 02
 // or 01 of that pass's byte.
@@ -32,20 +30,11 @@ constexpr int last_dot_row(int code) {
 
 constexpr glyphs::FontRules FONT_RULES{DOT_ROWS, last_dot_row};
 
-// Draws every character of the font into set (codes 33..127, each once, and
-// the letters drawn so far); a letter not drawn yet prints with the glyph of
-// its base letter.
+// Draws every character of the font into set (codes 33..127 and the
+// letters, each once).
 template <int N>
 constexpr void draw_font(GlyphSet& set, const Sheet (&font)[N]) {
-  const glyphs::DrawnCodes drawn = glyphs::draw_font(
-      font, FONT_RULES, [&set](int code, int c, int r) { set_dot(set, code, c, r); }, glyphs::Letters::kMayLack);
-  for (const Letter& l : LETTERS) {
-    if (drawn.code[l.code]) continue;
-    const int base = static_cast<unsigned char>(l.base);
-    for (int pass = 0; pass < PASSES; ++pass) {
-      for (int c = 0; c < GLYPH_COLUMNS; ++c) set.entry[l.code][pass][c] = set.entry[base][pass][c];
-    }
-  }
+  glyphs::draw_font(font, FONT_RULES, [&set](int code, int c, int r) { set_dot(set, code, c, r); });
 }
 
 }  // namespace kin::ibm8

@@ -51,6 +51,15 @@ Dots operator+(Dots a, const Dots& b) {
   return a;
 }
 
+// How many dots lie in one glyph and not in the other.
+size_t dots_apart(int a, int b) {
+  const Dots da = dots_of(a), db = dots_of(b);
+  size_t n = 0;
+  for (const auto& d : da) n += db.count(d) == 0;
+  for (const auto& d : db) n += da.count(d) == 0;
+  return n;
+}
+
 Dots dot_screen() {
   Dots d;
   for (int c : {1, 3, 5, 7, 9, 11, 13}) {
@@ -162,7 +171,8 @@ Extent extent_of(int code) {
 }
 
 TEST(GlyphSet, CharactersKeepTheFontMetrics) {
-  for (int code = 33; code <= glyphs::LAST_ASCII; ++code) {
+  for (int code = 33; code < GLYPH_COUNT; ++code) {
+    if (!glyphs::in_font(code)) continue;
     EXPECT_FALSE(dots_of(code).empty()) << "code " << code;
     const Extent e = extent_of(code);
     const int widest = code == '_' ? 9 : code == '>' ? 8 : 7;
@@ -186,10 +196,12 @@ TEST(GlyphSet, CharactersKeepTheFontMetrics) {
     }
   }
   EXPECT_EQ(extent_of('j').low_c, 0);
-  // Nothing but descenders and the underscore goes below the baseline.
-  for (int code = 33; code <= glyphs::LAST_ASCII; ++code) {
-    if (std::string("gjpqy_").find(static_cast<char>(code)) != std::string::npos) continue;
-    EXPECT_GE(extent_of(code).low_c, 2) << static_cast<char>(code);
+  // Nothing but descenders, the cedillas and the underscore goes below the
+  // baseline.
+  for (int code = 33; code < GLYPH_COUNT; ++code) {
+    if (!glyphs::in_font(code)) continue;
+    const bool descends = std::string("gjpqy_\x80\x87\x98").find(static_cast<char>(code)) != std::string::npos;
+    EXPECT_EQ(extent_of(code).low_c < 2, descends) << "code " << code;
   }
 }
 
@@ -203,13 +215,53 @@ TEST(GlyphSet, LookAlikeCharactersDiffer) {
                                          {'l', '|'}, {'I', '|'}, {'1', '|'}, {'.', ','}, {',', '\''},
                                          {'5', 'S'}, {'8', 'B'}, {'2', 'Z'}, {'6', 'b'}, {'9', 'g'},
                                          {'0', '8'}, {'M', 'H'}, {'W', 'U'}, {'m', 'n'}};
-  for (const auto& [a, b] : pairs) {
-    // More than a stray dot apart, so that they stay apart on paper.
-    Dots only_a, only_b;
-    const Dots da = dots_of(a), db = dots_of(b);
-    for (const auto& d : da) if (!db.count(d)) only_a.insert(d);
-    for (const auto& d : db) if (!da.count(d)) only_b.insert(d);
-    EXPECT_GE(only_a.size() + only_b.size(), 4u) << a << " and " << b;
+  // More than a stray dot apart, so that they stay apart on paper.
+  for (const auto& [a, b] : pairs) EXPECT_GE(dots_apart(a, b), 4u) << a << " and " << b;
+}
+
+// e acute and e grave, a diaeresis and a ring, o diaeresis and o grave, and
+// the other accents on one letter and on two.
+TEST(GlyphSet, LookAlikeLettersDiffer) {
+  const std::pair<int, int> pairs[] = {{0x82, 0x8A}, {0x84, 0x86}, {0x94, 0x95}, {0x83, 0x86}, {0x93, 0x94},
+                                       {0x88, 0x89}, {0x85, 0xA0}, {0x97, 0xA3}, {0x8E, 0x8F}, {0x99, 0x9A},
+                                       {0x8B, 0x8C}, {0x8D, 0xA1}, {0x91, 0x92}, {0xE1, 'B'}};
+  for (const auto& [a, b] : pairs) EXPECT_GE(dots_apart(a, b), 4u) << std::hex << a << " and " << b;
+}
+
+TEST(GlyphSet, EachLetterHasAGlyphOfItsOwn) {
+  for (const Letter& l : LETTERS) {
+    EXPECT_GE(dots_apart(l.code, l.base), 2u) << std::hex << l.code << " and its base letter";
+    for (int other = 33; other < GLYPH_COUNT; ++other) {
+      if (other != l.code && glyphs::in_font(other)) {
+        EXPECT_NE(dots_of(l.code), dots_of(other)) << std::hex << l.code << " and " << other;
+      }
+    }
+  }
+}
+
+// A small letter is its base letter with an accent above the x-height
+// (dot columns c10 and up; the i's accent takes the place of its dot) or a
+// cedilla below the baseline.
+TEST(GlyphSet, SmallLettersKeepTheirBodyUnderTheAccent) {
+  auto part = [](const Dots& dots, int c_from, int c_to) {
+    Dots d;
+    for (const auto& dot : dots) if (dot.first >= c_from && dot.first <= c_to) d.insert(dot);
+    return d;
+  };
+  for (const Letter& l : LETTERS) {
+    if (l.base < 'a' || l.code == 0x91 || l.code == 0xE1) continue;  // capitals, ae, sharp s
+    SCOPED_TRACE(testing::Message() << std::hex << l.code);
+    const Dots letter = dots_of(l.code);
+    const Dots base = dots_of(l.base);
+    EXPECT_EQ(part(letter, 2, 9), part(base, 2, 9)) << "the body";
+    if (l.code == 0x87) {
+      EXPECT_EQ(part(letter, 10, 13), part(base, 10, 13));
+      EXPECT_NE(part(letter, 0, 1), part(base, 0, 1)) << "the cedilla";
+    } else {
+      EXPECT_EQ(part(letter, 0, 1), part(base, 0, 1)) << "the descender";
+      EXPECT_NE(part(letter, 10, 13), part(base, 10, 13)) << "the accent";
+      EXPECT_TRUE(part(letter, 10, 10).empty()) << "a free dot column over the x-height";
+    }
   }
 }
 
