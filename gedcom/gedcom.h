@@ -81,13 +81,22 @@ class File {
   int people() const;
 
   // PERSON as the user typed it: an xref with or without its at signs, or a
-  // name (case, accents and blanks do not matter). Exit 1 when nobody or
-  // several people fit; the message of several lists them as find() does.
+  // name as written, given names and surname either way round (case,
+  // accents, blanks, hyphens and particles such as "de" do not matter).
+  // Exit 1 when it is empty or blank (wrong usage), or when nobody or
+  // several people fit: the message lists the closest ten as find() does,
+  // and says how many more there are.
   Result resolve(std::string_view query, int* person) const;
 
-  // The --find lines (UTF-8) of every person whose name holds `text`: xref,
-  // name, birth and death years, and how many people their chart holds.
+  // The --find lines (UTF-8) of every person whose name matches `text`,
+  // the best matches first (the whole name; every word of the text a word
+  // of the name; each beginning one; the text within the name), else in
+  // file order: xref, name, birth and death years, and how many people
+  // their chart holds.
   std::vector<std::string> find(std::string_view text, const Options& options) const;
+  // The same lines appended to `list`; exit 1 with a message that says so
+  // when nobody matches. What a program's --find does.
+  Result find(std::string_view text, const Options& options, std::string* list) const;
 
   // The report of `person`'s descendants, appended to `out`. Exit 4 (and
   // nothing appended) when they do not fit one chart; the message says how

@@ -136,7 +136,8 @@ Result run(int argc, char** argv) {
   if (!r.ok()) return fail(r.exit_code, r.message);
   if (q.finding) {
     std::string out;
-    for (const std::string& line : file.find(q.find_text, q.options)) out += line;
+    r = file.find(q.find_text, q.options, &out);
+    if (!r.ok()) return fail(r.exit_code, r.message);
     if (!write_stdout(out)) return fail(EXIT_FILE, std::string("cannot write the list: ") + std::strerror(errno));
     return Result::done();
   }

@@ -256,4 +256,22 @@ Result split_reports(const File::Data& d, uint32_t person, const Options& option
   return Result{};
 }
 
+std::string spouse_notes(const File::Data& d, const Walk& w) {
+  constexpr size_t BOX_SPOUSES = 2;
+  std::string notes;
+  std::vector<uint32_t> told;
+  for (const Entry& e : w.entries) {
+    if (e.spouse || std::find(told.begin(), told.end(), e.person) != told.end()) continue;
+    size_t spouses = 0;
+    for (const uint32_t* f = d.families_of.begin(e.person); f != d.families_of.end(e.person); ++f)
+      for (const uint32_t* q = d.partners.begin(*f); q != d.partners.end(*f); ++q)
+        spouses += *q != e.person && !w.left_out(*q);
+    if (spouses <= BOX_SPOUSES) continue;
+    told.push_back(e.person);
+    notes += xref_text(d, e.person) + " " + display(d, e.person) + " has " + std::to_string(spouses) +
+             " spouses; a box shows the first two\n";
+  }
+  return notes;
+}
+
 }  // namespace kin::gedcom

@@ -65,4 +65,8 @@ std::string too_large(const File::Data& d, const Options& options, uint32_t root
 Result split_reports(const File::Data& d, uint32_t person, const Options& options,
                      std::vector<File::Part>& parts, std::string& index, std::string& notes);
 
+// One line for each person of the walk with more spouses than a box shows
+// (two): "XREF NAME has 6 spouses; a box shows the first two".
+std::string spouse_notes(const File::Data& d, const Walk& w);
+
 }  // namespace kin::gedcom

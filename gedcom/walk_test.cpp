@@ -298,5 +298,21 @@ TEST(Property, GeneratedTreesReadBackAsBuilt) {
 }
 
 
+// A box shows two spouses; the report names each person with more, once,
+// however many times the walk meets them.
+TEST(Report, SpousesABoxCannotShowAreNamed) {
+  std::string g = gedcom_of({"H^Henry /Tudor/", "W1^Catherine /Aragon/", "W2^Anne /Boleyn/", "W3^Jane /Seymour/",
+                             "K^Mary /Tudor/", "S^Two /Wives/", "T1^One /A/", "T2^Two /B/"},
+                            {"F1^H^W1^K", "F2^H^W2^", "F3^H^W3^", "F4^S^T1^", "F5^S^T2^"});
+  File file;
+  ASSERT_TRUE(file.parse(g).ok());
+  std::string out, notes;
+  ASSERT_TRUE(file.report(0, {}, out, notes).ok());
+  EXPECT_EQ(notes, "@H@ Henry TUDOR has 3 spouses; a box shows the first two\n");
+  notes.clear();
+  ASSERT_TRUE(file.report(5, {}, out, notes).ok());
+  EXPECT_EQ(notes, "");
+}
+
 }  // namespace
 }  // namespace kin::gedcom

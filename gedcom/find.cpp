@@ -1,0 +1,229 @@
+// A person found by xref or by name, and the --find listing: names matched
+// as written, whatever their case, accents, hyphens and particles, and
+// ranked by how well they match.
+#include <algorithm>
+#include <cctype>
+
+#include "gedcom/dates.h"
+#include "gedcom/fields.h"
+#include "gedcom/names.h"
+#include "gedcom/text.h"
+#include "gedcom/tree.h"
+#include "gedcom/walk.h"
+
+namespace kin::gedcom {
+
+namespace {
+
+constexpr size_t CLOSEST = 10;  // people a message lists at most
+
+// How well a name matches what was asked.
+enum Match : uint8_t {
+  NONE = 0,
+  HOLDS = 1,         // --find: the text stands in the name
+  PREFIXES = 2,      // each word asked begins a word of the name
+  WORDS = 3,         // each word asked is a word of the name
+  WHOLE = 4,         // the name itself, given names and surname either way round
+};
+
+constexpr const char* PARTICLES[] = {"de",  "du",  "des", "del", "della", "di",  "da",  "dos", "das", "van",
+                                     "von", "der", "den", "ter", "ten",   "zu",  "af",  "ap",  "ab",  "ferch",
+                                     "verch", "le", "la", "of",  "the",   "bin", "ibn", "al"};
+
+// The words a name is matched by: folded (no case, no accents), apart at
+// blanks, hyphens, underscores and punctuation, without particles.
+std::vector<std::string> match_words(std::string_view utf8) {
+  std::string folded = fold_for_match(utf8);
+  std::vector<std::string> out;
+  std::string word;
+  auto end_word = [&] {
+    bool particle = std::any_of(std::begin(PARTICLES), std::end(PARTICLES), [&](const char* p) { return word == p; });
+    if (!word.empty() && !particle) out.push_back(word);
+    word.clear();
+  };
+  for (char c : folded) {
+    if (c == '\'') continue;  // O'Connor as oconnor
+    if (c == ' ' || c == '-' || c == '_' || c == ',' || c == '.' || c == '"' || c == '(' || c == ')' ||
+        c == '[' || c == ']' || c == '/')
+      end_word();
+    else
+      word += c;
+  }
+  end_word();
+  return out;
+}
+
+std::string joined(const std::vector<std::string>& words) {
+  std::string out;
+  for (const std::string& w : words) out += (out.empty() ? "" : " ") + w;
+  return out;
+}
+
+struct Query {
+  std::vector<std::string> words;
+  std::string text;  // the words with a blank between each two
+};
+
+// Whether two words differ by at most one letter left out, added or
+// changed (two in words of eight letters or more): a word mistyped.
+bool nearly(const std::string& a, const std::string& b) {
+  const size_t allowed = std::min(a.size(), b.size()) >= 8 ? 2 : 1;
+  if (a.size() < 3 || b.size() < 3 || (a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > allowed)
+    return false;
+  std::vector<size_t> row(b.size() + 1), next(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    next[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j)
+      next[j] = std::min({row[j] + 1, next[j - 1] + 1, row[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+    row.swap(next);
+  }
+  return row[b.size()] <= allowed;
+}
+
+// How well the name matches, and how many words asked it holds (a whole
+// word counts three, the beginning of one two, one mistyped one), for
+// ranking the near misses.
+struct Score {
+  Match match = NONE;
+  uint8_t words = 0;
+  bool operator>(const Score& o) const { return match != o.match ? match > o.match : words > o.words; }
+};
+
+Score score(const Query& q, const Name& n) {
+  std::vector<std::string> core = match_words(n.core), surname = match_words(n.surname);
+  std::vector<std::string> given = match_words(n.given);
+  auto then = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  std::vector<std::string> all = then(given, surname);
+  Score s;
+  if (!q.words.empty() && (q.words == then(core, surname) || q.words == all || q.words == then(surname, core)))
+    s.match = WHOLE;
+  size_t whole = 0, begun = 0, typos = 0;
+  for (const std::string& w : q.words) {
+    bool is_word = std::find(all.begin(), all.end(), w) != all.end();
+    bool begins = is_word || std::any_of(all.begin(), all.end(), [&](const std::string& a) { return a.rfind(w, 0) == 0; });
+    bool mistyped = !begins && std::any_of(all.begin(), all.end(), [&](const std::string& a) { return nearly(w, a); });
+    whole += is_word;
+    begun += begins;
+    typos += mistyped;
+  }
+  s.words = static_cast<uint8_t>(std::min<size_t>(255, 3 * whole + 2 * (begun - whole) + typos));
+  if (s.match == NONE && !q.words.empty() && whole == q.words.size()) s.match = WORDS;
+  if (s.match == NONE && !q.words.empty() && begun == q.words.size()) s.match = PREFIXES;
+  if (s.match == NONE && joined(all).find(q.text) != std::string::npos) s.match = HOLDS;
+  return s;
+}
+
+// Every person's score, found on several threads.
+std::vector<Score> scores(const File::Data& d, const Query& q) {
+  std::vector<Score> out(d.people.size());
+  prepare_text_threads();
+  in_parallel(d.people.size(), [&](size_t begin, size_t end) {
+    for (size_t p = begin; p < end; ++p)
+      if (!d.people[p].duplicate) out[p] = score(q, name_of(d, static_cast<uint32_t>(p)));
+  });
+  return out;
+}
+
+// The people whose score passes, best first, then in file order; at most
+// `limit` of them.
+std::vector<uint32_t> ranked(const std::vector<Score>& s, bool (*passes)(const Score&), size_t limit) {
+  std::vector<uint32_t> out;
+  for (size_t p = 0; p < s.size(); ++p)
+    if (passes(s[p])) out.push_back(static_cast<uint32_t>(p));
+  auto better = [&](uint32_t a, uint32_t b) { return s[a] > s[b]; };
+  if (out.size() > limit) {
+    std::partial_sort(out.begin(), out.begin() + static_cast<long>(limit), out.end(),
+                      [&](uint32_t a, uint32_t b) { return better(a, b) || (!better(b, a) && a < b); });
+    out.resize(limit);
+  } else {
+    std::stable_sort(out.begin(), out.end(), better);
+  }
+  return out;
+}
+
+std::string years(const File::Data& d, uint32_t p) {
+  const PersonTexts i = texts_of(d, p);
+  int b = year_of(!i.birth.empty() ? i.birth : i.christening);
+  int dd = year_of(!i.death.empty() ? i.death : i.burial);
+  if (b == 0 && dd == 0) return "";
+  return (b ? std::to_string(b) : "?") + "-" + (dd ? std::to_string(dd) : "?");
+}
+
+std::string find_line(const File::Data& d, const Options& options, uint32_t p) {
+  constexpr size_t FIND_BUDGET = 1000;  // beyond that, "more than 1000"
+  Walk w = walk(d, options, p, 0, FIND_BUDGET);
+  std::string y = years(d, p);
+  return xref_text(d, p) + "  " + display(d, p) + (y.empty() ? "" : "  " + y) + "  " +
+         (w.exhausted ? "more than " : "") + people_text(w.total) + "\n";
+}
+
+// The lines of the people listed, made on several threads.
+std::vector<std::string> find_lines(const File::Data& d, const Options& options, const std::vector<uint32_t>& people) {
+  std::vector<std::string> lines(people.size());
+  in_parallel(people.size(), [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) lines[i] = find_line(d, options, people[i]);
+  });
+  return lines;
+}
+
+std::string listing(const File::Data& d, const std::vector<uint32_t>& people, size_t total) {
+  std::string m;
+  for (const std::string& line : find_lines(d, Options{}, people)) m += line;
+  if (total > people.size()) m += "and " + std::to_string(total - people.size()) + " more\n";
+  return m;
+}
+
+bool whole(const Score& s) { return s.match == WHOLE; }
+bool near(const Score& s) { return s.words > 0; }
+bool found(const Score& s) { return s.match != NONE; }
+
+}  // namespace
+
+Result File::resolve(std::string_view query, int* person) const {
+  const Data& d = *d_;
+  std::string q(trim(query));
+  if (q.empty() || q == "@@") return Result{EXIT_USAGE, "the PERSON is empty: name one by an xref or a name\n"};
+  std::string x = q.size() >= 2 && q.front() == '@' && q.back() == '@' ? q : "@" + q + "@";
+  uint32_t v = d.xrefs.find(x);
+  if (v != XrefTable::EMPTY_SLOT && (v & XrefTable::FAMILY_BIT) == 0) {
+    *person = static_cast<int>(v);
+    return Result{};
+  }
+  Query want{match_words(value_head(q)), {}};
+  want.text = joined(want.words);
+  if (want.words.empty()) return Result{EXIT_USAGE, "nobody in " + d.name + " has the xref or the name \"" + q + "\"\n"};
+  std::vector<Score> s = scores(d, want);
+  size_t hits = static_cast<size_t>(std::count_if(s.begin(), s.end(), whole));
+  std::vector<uint32_t> best = ranked(s, whole, hits == 1 ? 1 : CLOSEST);
+  if (hits == 1) {
+    *person = static_cast<int>(best[0]);
+    return Result{};
+  }
+  if (hits > 1)
+    return Result{EXIT_USAGE, people_text(hits) + " in " + d.name + " have the name \"" + q +
+                                  "\"; name one by its xref:\n" + listing(d, best, hits)};
+  std::string m = "nobody in " + d.name + " has the xref or the name \"" + q + "\"\n";
+  size_t close = static_cast<size_t>(std::count_if(s.begin(), s.end(), near));
+  if (close == 0) return Result{EXIT_USAGE, m};
+  return Result{EXIT_USAGE, m + "The closest names; name one by its xref, or see more with --find:\n" +
+                                listing(d, ranked(s, near, CLOSEST), close)};
+}
+
+std::vector<std::string> File::find(std::string_view text, const Options& options) const {
+  const Data& d = *d_;
+  Query want{match_words(value_head(text)), {}};
+  want.text = joined(want.words);
+  return find_lines(d, options, ranked(scores(d, want), found, d.people.size()));
+}
+
+Result File::find(std::string_view text, const Options& options, std::string* list) const {
+  for (const std::string& line : find(text, options)) *list += line;
+  if (!list->empty()) return Result{};
+  return Result{EXIT_USAGE, "nobody in " + d_->name + " has a name that holds \"" + std::string(trim(text)) + "\"\n"};
+}
+
+}  // namespace kin::gedcom

@@ -1,0 +1,100 @@
+// Finding the person: a name as written, whatever its case, accents,
+// hyphens and particles; the closest names when nobody or several match;
+// the --find listing ranked.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gedcom/gedcom.h"
+#include "testing/gedcom_trees.h"
+
+namespace kin::gedcom {
+namespace {
+
+using namespace fakes;
+
+const char* const NAMES[] = {"I1^Joseph Patrick /Kennedy/^1888", "I2^Marie-Th\xC3\xA9r\xC3\xA8se /de Bourbon/^1778",
+                             "I3^Ann /Miller/^1801",               "I4^Annabel /Smith/^1820",
+                             "I5^Joanne /Lee/^1840",               "I6^Ann /Miller/^1850"};
+
+TEST(Resolve, TheNameAsWrittenWhateverItsCaseAccentsHyphensAndParticles) {
+  File file;
+  ASSERT_TRUE(file.parse(gedcom_of(std::vector<std::string>(std::begin(NAMES), std::end(NAMES)), {}), "f.ged").ok());
+  struct Case {
+    const char* query;
+    int person;  // -1: refused with `message`
+    const char* message;
+  } cases[] = {
+      {"Joseph Patrick Kennedy", 0, ""},
+      {"KENNEDY joseph patrick", 0, ""},
+      {"Marie Therese Bourbon", 1, ""},
+      {"marie-th\xC3\xA9r\xC3\xA8se de bourbon", 1, ""},
+      {"Bourbon, Marie-Therese", 1, ""},
+      {"I5", 4, ""},
+      {"", -1, "the PERSON is empty: name one by an xref or a name\n"},
+      {" \t ", -1, "the PERSON is empty: name one by an xref or a name\n"},
+      {"@@", -1, "the PERSON is empty: name one by an xref or a name\n"},
+      {"Zacharias Quill", -1, "nobody in f.ged has the xref or the name \"Zacharias Quill\"\n"},
+      // A near miss lists the closest names, best first.
+      {"Joseph Kenedy", -1,
+       "nobody in f.ged has the xref or the name \"Joseph Kenedy\"\n"
+       "The closest names; name one by its xref, or see more with --find:\n"
+       "@I1@  Joseph Patrick KENNEDY  1888-?  1 person\n"},
+      {"Ann", -1,
+       "nobody in f.ged has the xref or the name \"Ann\"\n"
+       "The closest names; name one by its xref, or see more with --find:\n"
+       "@I3@  Ann MILLER  1801-?  1 person\n"
+       "@I6@  Ann MILLER  1850-?  1 person\n"
+       "@I4@  Annabel SMITH  1820-?  1 person\n"},
+      {"Ann Miller", -1,
+       "2 people in f.ged have the name \"Ann Miller\"; name one by its xref:\n"
+       "@I3@  Ann MILLER  1801-?  1 person\n"
+       "@I6@  Ann MILLER  1850-?  1 person\n"},
+  };
+  for (const Case& c : cases) {
+    int p = -1;
+    Result r = file.resolve(c.query, &p);
+    EXPECT_EQ(r.exit_code, c.person < 0 ? EXIT_USAGE : 0) << c.query;
+    EXPECT_EQ(r.message, c.message) << c.query;
+    if (c.person >= 0) {
+      EXPECT_EQ(p, c.person) << c.query;
+    }
+  }
+}
+
+TEST(Find, RanksTheWholeWordsFirstAndSaysWhenNobodyMatches) {
+  File file;
+  ASSERT_TRUE(file.parse(gedcom_of(std::vector<std::string>(std::begin(NAMES), std::end(NAMES)), {}), "f.ged").ok());
+  EXPECT_EQ(file.find("ann", {}), (std::vector<std::string>{"@I3@  Ann MILLER  1801-?  1 person\n",
+                                                            "@I6@  Ann MILLER  1850-?  1 person\n",
+                                                            "@I4@  Annabel SMITH  1820-?  1 person\n",
+                                                            "@I5@  Joanne LEE  1840-?  1 person\n"}));
+  EXPECT_EQ(file.find("Marie Therese", {}),
+            (std::vector<std::string>{"@I2@  Marie-Th\xC3\xA9r\xC3\xA8se DE BOURBON  1778-?  1 person\n"}));
+  std::string list;
+  Result r = file.find("Quill", {}, &list);
+  EXPECT_EQ(r.exit_code, EXIT_USAGE);
+  EXPECT_EQ(r.message, "nobody in f.ged has a name that holds \"Quill\"\n");
+  EXPECT_TRUE(file.find("kennedy", {}, &list).ok());
+  EXPECT_EQ(list, "@I1@  Joseph Patrick KENNEDY  1888-?  1 person\n");
+}
+
+// Thousands of people of one name: the message lists ten and counts the
+// rest, so that its work grows with what it says, not with the file.
+TEST(Resolve, ManyPeopleOfOneNameListTenAndCountTheRest) {
+  std::vector<std::string> people;
+  for (int i = 0; i < 5000; ++i) people.push_back("P" + std::to_string(i) + "^Anna /Miller/");
+  File file;
+  ASSERT_TRUE(file.parse(gedcom_of(people, {}), "crowd.ged").ok());
+  int p = -1;
+  Result r = file.resolve("anna miller", &p);
+  EXPECT_EQ(r.exit_code, EXIT_USAGE);
+  EXPECT_EQ(r.message.substr(0, r.message.find('\n') + 1),
+            "5000 people in crowd.ged have the name \"anna miller\"; name one by its xref:\n");
+  EXPECT_EQ(std::count(r.message.begin(), r.message.end(), '\n'), 12);
+  EXPECT_NE(r.message.find("@P9@  Anna MILLER  1 person\nand 4990 more\n"), std::string::npos) << r.message;
+}
+
+}  // namespace
+}  // namespace kin::gedcom
