@@ -105,102 +105,136 @@ void escaped(std::string* to, const char* text) {
 
 bool is_font(int code) { return (code >= 33 && code <= 127) || is_letter(code); }
 
-}  // namespace
+// The picture being written: the paper's measures in user units, and the
+// text of the file so far, handed to `out` a megabyte at a time.
+class SvgWriter {
+ public:
+  SvgWriter(const Printout& printout, std::FILE* out)
+      : paper_(printout.paper()),
+        stats_(printout.stats()),
+        g_(geometry(stats_.family)),
+        cells_(cell_rows(stats_.family)),
+        row_units_(UNITS / g_.rows_per_inch),  // 10 or 12
+        rows_(stats_.paper_rows()),
+        height_(int64_t{paper_.columns()} * COLUMN_UNITS),  // across the paper
+        out_(out) {}
 
-bool write_svg(const Printout& printout, const std::vector<ChartBox>& boxes, std::FILE* out, OutputError* error) {
-  const Paper& paper = printout.paper();
-  const StreamStats& stats = printout.stats();
-  const PrinterFamily f = stats.family;
-  const PrinterGeometry& g = geometry(f);
-  const CellRows cells = cell_rows(f);
-  const int row_units = UNITS / g.rows_per_inch;  // 10 or 12
-  const int dot_rows = f == PrinterFamily::kLq24 ? 8 : 10;
-  const int64_t rows = stats.paper_rows();
-  const int64_t width = rows * row_units;                    // along the paper
-  const int64_t height = int64_t{paper.columns()} * COLUMN_UNITS;  // across it
-  const double diameter = (f == PrinterFamily::kLq24 ? DOT_DIAMETER_LQ24 : DOT_DIAMETER_IBM8) * UNITS;
+  void begin();
+  void unit(int64_t u, const UnitCodes& codes, bool* used);
+  void symbols(const GlyphTable& table, const bool* used);
+  void text(const std::vector<ChartBox>& boxes);
+  void end() {
+    s_ += "</svg>\n";
+    flush();
+  }
+  void flush() {
+    std::fwrite(s_.data(), 1, s_.size(), out_);  // a failed write shows at the caller's flush
+    s_.clear();
+  }
+  size_t held() const { return s_.size(); }
+
+ private:
   // The upright view: along the paper to the right, the paper's right edge on top.
-  auto x_of = [&](int64_t row) { return row * row_units + row_units / 2; };
-  auto y_of = [&](int64_t column) { return height - column * COLUMN_UNITS - COLUMN_UNITS / 2; };
+  int64_t x_of(int64_t row) const { return row * row_units_ + row_units_ / 2; }
+  int64_t y_of(int64_t column) const { return height_ - column * COLUMN_UNITS - COLUMN_UNITS / 2; }
+  void lines(int64_t top, int64_t end, const UnitCodes& codes);
+  void line_dots(int32_t i, int64_t top, int64_t end, const UnitCodes& codes, Strokes* lines, bool* any) const;
 
-  std::string s;
-  char buf[256];
-  std::snprintf(buf, sizeof buf,
+  const Paper& paper_;
+  const StreamStats& stats_;
+  const PrinterGeometry& g_;
+  const CellRows cells_;
+  const int row_units_;
+  const int64_t rows_;
+  const int64_t height_;
+  std::FILE* out_;
+  std::string s_;
+  char buf_[256];
+};
+
+void SvgWriter::begin() {
+  const int64_t width = rows_ * row_units_;  // along the paper
+  const double diameter =
+      (stats_.family == PrinterFamily::kLq24 ? DOT_DIAMETER_LQ24 : DOT_DIAMETER_IBM8) * UNITS;
+  std::snprintf(buf_, sizeof buf_,
                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                 "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
                 "width=\"%.4fin\" height=\"%.4fin\" viewBox=\"0 0 %lld %lld\">\n",
-                static_cast<double>(width) / UNITS, static_cast<double>(height) / UNITS,
-                static_cast<long long>(width), static_cast<long long>(height));
-  s += buf;
-  s += "<title>Descendant chart</title>\n";
-  s += "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
-  std::snprintf(buf, sizeof buf,
+                static_cast<double>(width) / UNITS, static_cast<double>(height_) / UNITS,
+                static_cast<long long>(width), static_cast<long long>(height_));
+  s_ += buf_;
+  s_ += "<title>Descendant chart</title>\n";
+  s_ += "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
+  std::snprintf(buf_, sizeof buf_,
                 "<g fill=\"none\" stroke=\"#000\" stroke-width=\"%.1f\" stroke-linecap=\"round\" "
                 "stroke-linejoin=\"round\">\n",
                 diameter);
-  s += buf;
+  s_ += buf_;
+}
 
-  const GlyphTable table(f);
-  const int64_t units = unit_count(stats);
-  UnitCodes codes;
-  // The font's glyphs used, each once as a symbol: its dots about the
-  // cell's top left corner.
-  bool used[GLYPH_COUNT] = {};
-  for (int64_t u = 0; u < units; ++u) {
-    if (!read_unit(printout, table, u, &codes, error)) return false;
-    const int64_t top = u * g.unit_rows;
-    const int64_t end = std::min(rows, top + g.unit_rows);
-    if (end <= top) continue;
-    // The unit's dots outside the font's cells: the lines.
-    Strokes lines(paper.columns(), static_cast<int>(end - top));
-    bool any = false;
-    for (int32_t i = 0; i < paper.columns(); ++i) {
-      const int cell_column = i >= paper.margin() ? (i - paper.margin()) / CELL_DOT_COLUMNS : -1;
-      for (int64_t block = top / Paper::BLOCK_ROWS; block * Paper::BLOCK_ROWS < end && block < paper.block_count();
-           ++block) {
-        const uint64_t* words = paper.column_words(block, i);
-        if (words == nullptr) continue;
-        for (int w = 0; w < Paper::WORDS_PER_COLUMN; ++w) {
-          uint64_t bits = words[w];
-          while (bits != 0) {
-            const int k = __builtin_ctzll(bits);
-            bits &= bits - 1;
-            const int64_t j = block * Paper::BLOCK_ROWS + 64 * w + k;
-            if (j < top || j >= end) continue;
-            const int64_t in = j - top - cells.first;
-            const int cell_row = in >= 0 ? static_cast<int>(in / cells.pitch) : -1;
-            if (cell_column >= 0 && cell_column < GRID_CELL_COLUMNS && cell_row >= 0 && cell_row < GRID_CELL_ROWS &&
-                is_font(codes.code[cell_column][cell_row])) {
-              continue;
-            }
-            lines.set(i, static_cast<int>(j - top));
-            any = true;
-          }
+// The dots of paper column i in rows [top, end) outside the font's cells.
+void SvgWriter::line_dots(int32_t i, int64_t top, int64_t end, const UnitCodes& codes, Strokes* lines,
+                          bool* any) const {
+  const int cell_column = i >= paper_.margin() ? (i - paper_.margin()) / CELL_DOT_COLUMNS : -1;
+  for (int64_t block = top / Paper::BLOCK_ROWS; block * Paper::BLOCK_ROWS < end && block < paper_.block_count();
+       ++block) {
+    const uint64_t* words = paper_.column_words(block, i);
+    if (words == nullptr) continue;
+    for (int w = 0; w < Paper::WORDS_PER_COLUMN; ++w) {
+      uint64_t bits = words[w];
+      while (bits != 0) {
+        const int k = __builtin_ctzll(bits);
+        bits &= bits - 1;
+        const int64_t j = block * Paper::BLOCK_ROWS + 64 * w + k;
+        if (j < top || j >= end) continue;
+        const int64_t in = j - top - cells_.first;
+        const int cell_row = in >= 0 ? static_cast<int>(in / cells_.pitch) : -1;
+        if (cell_column >= 0 && cell_column < GRID_CELL_COLUMNS && cell_row >= 0 && cell_row < GRID_CELL_ROWS &&
+            is_font(codes.code[cell_column][cell_row])) {
+          continue;
         }
+        lines->set(i, static_cast<int>(j - top));
+        *any = true;
       }
-    }
-    if (any) {
-      s += "<path d=\"";
-      lines.path(&s, [&](int j) { return x_of(top + j); }, [&](int i) { return y_of(i); });
-      s += "\"/>\n";
-    }
-    for (int col = 0; col < GRID_CELL_COLUMNS; ++col) {
-      for (int row = 0; row < GRID_CELL_ROWS; ++row) {
-        const int code = codes.code[col][row];
-        if (!is_font(code)) continue;
-        used[code] = true;
-        const long long x = (top + cells.first + int64_t{cells.pitch} * row) * row_units;
-        const long long y = height - int64_t{paper.margin() + CELL_DOT_COLUMNS * (col + 1)} * COLUMN_UNITS;
-        std::snprintf(buf, sizeof buf, "<use xlink:href=\"#c%d\" x=\"%lld\" y=\"%lld\"/>\n", code, x, y);
-        s += buf;
-      }
-    }
-    if (s.size() > (size_t{1} << 20)) {
-      std::fwrite(s.data(), 1, s.size(), out);  // a failed write shows at the caller's flush
-      s.clear();
     }
   }
-  s += "</g>\n<defs>\n";
+}
+
+// The unit's dots outside the font's cells, rows [top, end): the lines.
+void SvgWriter::lines(int64_t top, int64_t end, const UnitCodes& codes) {
+  Strokes lines(paper_.columns(), static_cast<int>(end - top));
+  bool any = false;
+  for (int32_t i = 0; i < paper_.columns(); ++i) line_dots(i, top, end, codes, &lines, &any);
+  if (!any) return;
+  s_ += "<path d=\"";
+  lines.path(&s_, [&](int j) { return x_of(top + j); }, [&](int i) { return y_of(i); });
+  s_ += "\"/>\n";
+}
+
+// Unit u: its lines as strokes, each cell of the font as a use of its glyph.
+void SvgWriter::unit(int64_t u, const UnitCodes& codes, bool* used) {
+  const int64_t top = u * g_.unit_rows;
+  const int64_t end = std::min(rows_, top + g_.unit_rows);
+  if (end <= top) return;
+  lines(top, end, codes);
+  for (int col = 0; col < GRID_CELL_COLUMNS; ++col) {
+    for (int row = 0; row < GRID_CELL_ROWS; ++row) {
+      const int code = codes.code[col][row];
+      if (!is_font(code)) continue;
+      used[code] = true;
+      const long long x = (top + cells_.first + int64_t{cells_.pitch} * row) * row_units_;
+      const long long y = height_ - int64_t{paper_.margin() + CELL_DOT_COLUMNS * (col + 1)} * COLUMN_UNITS;
+      std::snprintf(buf_, sizeof buf_, "<use xlink:href=\"#c%d\" x=\"%lld\" y=\"%lld\"/>\n", code, x, y);
+      s_ += buf_;
+    }
+  }
+}
+
+// The font's glyphs used, each once as a symbol: its dots about the cell's
+// top left corner.
+void SvgWriter::symbols(const GlyphTable& table, const bool* used) {
+  const int dot_rows = stats_.family == PrinterFamily::kLq24 ? 8 : 10;
+  s_ += "</g>\n<defs>\n";
   for (int code = 33; code < GLYPH_COUNT; ++code) {
     if (!used[code]) continue;
     Strokes dots(CELL_DOT_COLUMNS, dot_rows);
@@ -210,38 +244,57 @@ bool write_svg(const Printout& printout, const std::vector<ChartBox>& boxes, std
         if ((d[static_cast<size_t>(c)] >> r) & 1) dots.set(c, r);
       }
     }
-    std::snprintf(buf, sizeof buf, "<symbol id=\"c%d\" overflow=\"visible\"><path d=\"", code);
-    s += buf;
-    dots.path(&s, [&](int r) { return r * row_units + row_units / 2; },
+    std::snprintf(buf_, sizeof buf_, "<symbol id=\"c%d\" overflow=\"visible\"><path d=\"", code);
+    s_ += buf_;
+    dots.path(&s_, [&](int r) { return r * row_units_ + row_units_ / 2; },
               [&](int c) { return (CELL_DOT_COLUMNS - 1 - c) * COLUMN_UNITS + COLUMN_UNITS / 2; });
-    s += "\"/></symbol>\n";
+    s_ += "\"/></symbol>\n";
   }
-  s += "</defs>\n";
-  // The text, where each box's lines stand, with no fill.
-  if (!boxes.empty()) {
-    const double pitch = cells.pitch * row_units;
-    std::snprintf(buf, sizeof buf, "<g font-family=\"monospace\" font-size=\"%.1f\" fill=\"none\">\n", pitch / 0.6);
-    s += buf;
-    for (const ChartBox& b : boxes) {
-      const int64_t top = (b.unit - 1) * g.unit_rows;
-      const int base = 60 - 10 * b.generation;
-      for (int k = 0; k < 5; ++k) {
-        const int n = b.count[k];
-        if (n == 0) continue;
-        const int column = base + 5 - k;
-        const long long x = (top + cells.first + int64_t{cells.pitch} * b.first[k]) * row_units;
-        const long long y = height - int64_t{paper.margin() + CELL_DOT_COLUMNS * column + 2} * COLUMN_UNITS;
-        std::snprintf(buf, sizeof buf, "<text x=\"%lld\" y=\"%lld\" textLength=\"%.0f\" lengthAdjust=\"spacing\">", x,
-                      y, pitch * static_cast<double>(n));
-        s += buf;
-        escaped(&s, b.lines[k]);
-        s += "</text>\n";
-      }
+  s_ += "</defs>\n";
+}
+
+// The text, where each box's lines stand, with no fill.
+void SvgWriter::text(const std::vector<ChartBox>& boxes) {
+  if (boxes.empty()) return;
+  const double pitch = cells_.pitch * row_units_;
+  std::snprintf(buf_, sizeof buf_, "<g font-family=\"monospace\" font-size=\"%.1f\" fill=\"none\">\n", pitch / 0.6);
+  s_ += buf_;
+  for (const ChartBox& b : boxes) {
+    const int64_t top = (b.unit - 1) * g_.unit_rows;
+    const int base = 60 - 10 * b.generation;
+    for (int k = 0; k < 5; ++k) {
+      const int n = b.count[k];
+      if (n == 0) continue;
+      const int column = base + 5 - k;
+      const long long x = (top + cells_.first + int64_t{cells_.pitch} * b.first[k]) * row_units_;
+      const long long y = height_ - int64_t{paper_.margin() + CELL_DOT_COLUMNS * column + 2} * COLUMN_UNITS;
+      std::snprintf(buf_, sizeof buf_, "<text x=\"%lld\" y=\"%lld\" textLength=\"%.0f\" lengthAdjust=\"spacing\">",
+                    x, y, pitch * static_cast<double>(n));
+      s_ += buf_;
+      escaped(&s_, b.lines[k]);
+      s_ += "</text>\n";
     }
-    s += "</g>\n";
   }
-  s += "</svg>\n";
-  std::fwrite(s.data(), 1, s.size(), out);
+  s_ += "</g>\n";
+}
+
+}  // namespace
+
+bool write_svg(const Printout& printout, const std::vector<ChartBox>& boxes, std::FILE* out, OutputError* error) {
+  SvgWriter w(printout, out);
+  w.begin();
+  const GlyphTable table(printout.stats().family);
+  const int64_t units = unit_count(printout.stats());
+  UnitCodes codes;
+  bool used[GLYPH_COUNT] = {};
+  for (int64_t u = 0; u < units; ++u) {
+    if (!read_unit(printout, table, u, &codes, error)) return false;
+    w.unit(u, codes, &used[0]);
+    if (w.held() > (size_t{1} << 20)) w.flush();
+  }
+  w.symbols(table, used);
+  w.text(boxes);
+  w.end();
   return true;
 }
 
