@@ -438,17 +438,24 @@ class Writer {
     cairo_restore(cr_);
   }
 
-  bool tiles() {
-    const double k = o_.scale;
-    const double ov = o_.overlap;
-    const double cw = chart_inches() * k;
-    const double ch = across_ * k;
-    // The page turned whichever way needs fewer pages.
-    int64_t best = -1;
+  // The tiles' pages: their size (turned whichever way needs fewer), the
+  // area inside their margins, and how far each is on from its neighbour.
+  struct TileGrid {
     double pw = 0;
     double ph = 0;
+    double aw = 0;
+    double ah = 0;
+    double step_w = 0;
+    double step_h = 0;
     int64_t cols = 0;
     int64_t rows = 0;
+  };
+
+  bool tile_grid(TileGrid* t) {
+    const double ov = o_.overlap;
+    const double cw = chart_inches() * o_.scale;
+    const double ch = across_ * o_.scale;
+    int64_t best = -1;
     for (int turn = 0; turn < 2; ++turn) {
       const double w = turn == 0 ? std::max(o_.page.width, o_.page.height) : std::min(o_.page.width, o_.page.height);
       const double h = turn == 0 ? std::min(o_.page.width, o_.page.height) : std::max(o_.page.width, o_.page.height);
@@ -463,54 +470,54 @@ class Writer {
       const int64_t r = std::max<int64_t>(1, static_cast<int64_t>(std::ceil((ch - ov) / (ah - ov) - 1e-9)));
       if (best < 0 || c * r < best) {
         best = c * r;
-        pw = w;
-        ph = h;
-        cols = c;
-        rows = r;
+        t->pw = w;
+        t->ph = h;
+        t->cols = c;
+        t->rows = r;
       }
     }
     if (best > 10000) {
       std::snprintf(error_, error_size_, "the tiles would take %lld pages", ll(best));
       return false;
     }
-    double aw = 0;
-    double ah = 0;
-    area(pw, ph, &aw, &ah);
-    const double step_w = aw - ov;
-    const double step_h = ah - ov;
-    const double ox = o_.margin;
-    const double oy = o_.margin + LABEL;
-    const int64_t end_row = chart_rows();
+    area(t->pw, t->ph, &t->aw, &t->ah);
+    t->step_w = t->aw - ov;
+    t->step_h = t->ah - ov;
+    return true;
+  }
 
-    // The overview: the whole chart small, the tiles' grid over it (the grid
-    // reaches past the chart: it is what must fit), on the page turned
-    // whichever way shows it larger.
-    const double grid_w = cols * step_w + ov;
-    const double grid_h = rows * step_h + ov;
-    const double q_same = std::min(aw / grid_w, ah / grid_h);
-    const double turned_aw = ph - 2 * o_.margin;
-    const double turned_ah = pw - 2 * o_.margin - LABEL;
+  // The overview: the whole chart small, the tiles' grid over it (the grid
+  // reaches past the chart: it is what must fit), on the page turned
+  // whichever way shows it larger.
+  bool overview(const TileGrid& t) {
+    const double k = o_.scale;
+    const double ov = o_.overlap;
+    const double grid_w = t.cols * t.step_w + ov;
+    const double grid_h = t.rows * t.step_h + ov;
+    const double q_same = std::min(t.aw / grid_w, t.ah / grid_h);
+    const double turned_aw = t.ph - 2 * o_.margin;
+    const double turned_ah = t.pw - 2 * o_.margin - LABEL;
     const double q_turned = std::min(turned_aw / grid_w, turned_ah / grid_h);
     const bool turn = q_turned > q_same && turned_aw >= 1 && turned_ah >= 1;
     const double q = turn ? q_turned : q_same;
-    new_page(turn ? ph : pw, turn ? pw : ph);
+    new_page(turn ? t.ph : t.pw, turn ? t.pw : t.ph);
     cairo_save(cr_);
     cairo_scale(cr_, 72, 72);
-    cairo_translate(cr_, ox, oy);
+    cairo_translate(cr_, o_.margin, o_.margin + LABEL);
     cairo_save(cr_);
     cairo_scale(cr_, q * k, q * k);
-    const bool painted = paint(0, end_row, o_.dpi * q * k);
+    const bool painted = paint(0, chart_rows(), o_.dpi * q * k);
     cairo_restore(cr_);
     if (!painted) return false;
     cairo_set_line_width(cr_, 0.01);
-    cairo_set_font_size(cr_, std::clamp(std::min(step_w, step_h) * q / 4, 0.04, 0.3));
+    cairo_set_font_size(cr_, std::clamp(std::min(t.step_w, t.step_h) * q / 4, 0.04, 0.3));
     cairo_select_font_face(cr_, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    for (int64_t r = 0; r < rows; ++r) {
-      for (int64_t c = 0; c < cols; ++c) {
-        const double x = c * step_w * q;
-        const double y = r * step_h * q;
+    for (int64_t r = 0; r < t.rows; ++r) {
+      for (int64_t c = 0; c < t.cols; ++c) {
+        const double x = c * t.step_w * q;
+        const double y = r * t.step_h * q;
         cairo_set_source_rgb(cr_, 0.85, 0.1, 0.1);
-        cairo_rectangle(cr_, x, y, aw * q, ah * q);
+        cairo_rectangle(cr_, x, y, t.aw * q, t.ah * q);
         cairo_stroke(cr_);
         char n[48];
         std::snprintf(n, sizeof n, "%lld,%lld", ll(r + 1), ll(c + 1));
@@ -522,41 +529,55 @@ class Writer {
     char words[200];
     std::snprintf(words, sizeof words,
                   "The whole chart: %lld row%s by %lld column%s of pages at %.0f%% of full size, %.2f inches of overlap",
-                  ll(rows), rows == 1 ? "" : "s", ll(cols), cols == 1 ? "" : "s", k * 100, ov);
+                  ll(t.rows), t.rows == 1 ? "" : "s", ll(t.cols), t.cols == 1 ? "" : "s", k * 100, ov);
     label(o_.margin, o_.margin + LABEL_SIZE, words);
-    if (!end_page()) return false;
+    return end_page();
+  }
 
-    for (int64_t r = 0; r < rows; ++r) {
-      for (int64_t c = 0; c < cols; ++c) {
-        new_page(pw, ph);
-        // The chart's inches this page shows, along and across.
-        const double x0 = c * step_w / k;
-        const double x1 = (c * step_w + aw) / k;
-        const int64_t first = std::clamp<int64_t>(static_cast<int64_t>(std::floor(x0 * g_.rows_per_inch)), 0, end_row);
-        const int64_t last = std::clamp<int64_t>(static_cast<int64_t>(std::ceil(x1 * g_.rows_per_inch)), 0, end_row);
-        cairo_save(cr_);
-        cairo_scale(cr_, 72, 72);
-        cairo_rectangle(cr_, ox, oy, aw, ah);
-        cairo_clip(cr_);
-        cairo_translate(cr_, ox - c * step_w, oy - r * step_h);
-        cairo_scale(cr_, k, k);
-        cairo_translate(cr_, static_cast<double>(first) / g_.rows_per_inch, 0);
-        text(first, last);
-        const bool ok = first >= last || paint(first, last, o_.dpi * k);
-        cairo_restore(cr_);
-        if (!ok) return false;
-        marks(ox, oy, aw, ah, ov, c > 0, c + 1 < cols, r > 0, r + 1 < rows);
-        int64_t a = 0;
-        int64_t b = 0;
-        if (units_in_rows(stats_, first, last, &a, &b)) {
-          std::snprintf(words, sizeof words, "Row %lld of %lld, column %lld of %lld: units %lld to %lld",
-                        ll(r + 1), ll(rows), ll(c + 1), ll(cols), ll(a), ll(b));
-        } else {
-          std::snprintf(words, sizeof words, "Row %lld of %lld, column %lld of %lld", ll(r + 1), ll(rows), ll(c + 1),
-                        ll(cols));
-        }
-        label(o_.margin + 0.3, o_.margin + LABEL_SIZE, words);
-        if (!end_page()) return false;
+  // The tile of row r, column c (from 0).
+  bool tile(const TileGrid& t, int64_t r, int64_t c) {
+    const double k = o_.scale;
+    const double ox = o_.margin;
+    const double oy = o_.margin + LABEL;
+    const int64_t end_row = chart_rows();
+    new_page(t.pw, t.ph);
+    // The chart's inches this page shows, along and across.
+    const double x0 = c * t.step_w / k;
+    const double x1 = (c * t.step_w + t.aw) / k;
+    const int64_t first = std::clamp<int64_t>(static_cast<int64_t>(std::floor(x0 * g_.rows_per_inch)), 0, end_row);
+    const int64_t last = std::clamp<int64_t>(static_cast<int64_t>(std::ceil(x1 * g_.rows_per_inch)), 0, end_row);
+    cairo_save(cr_);
+    cairo_scale(cr_, 72, 72);
+    cairo_rectangle(cr_, ox, oy, t.aw, t.ah);
+    cairo_clip(cr_);
+    cairo_translate(cr_, ox - c * t.step_w, oy - r * t.step_h);
+    cairo_scale(cr_, k, k);
+    cairo_translate(cr_, static_cast<double>(first) / g_.rows_per_inch, 0);
+    text(first, last);
+    const bool ok = first >= last || paint(first, last, o_.dpi * k);
+    cairo_restore(cr_);
+    if (!ok) return false;
+    marks(ox, oy, t.aw, t.ah, o_.overlap, c > 0, c + 1 < t.cols, r > 0, r + 1 < t.rows);
+    char words[200];
+    int64_t a = 0;
+    int64_t b = 0;
+    if (units_in_rows(stats_, first, last, &a, &b)) {
+      std::snprintf(words, sizeof words, "Row %lld of %lld, column %lld of %lld: units %lld to %lld", ll(r + 1),
+                    ll(t.rows), ll(c + 1), ll(t.cols), ll(a), ll(b));
+    } else {
+      std::snprintf(words, sizeof words, "Row %lld of %lld, column %lld of %lld", ll(r + 1), ll(t.rows), ll(c + 1),
+                    ll(t.cols));
+    }
+    label(o_.margin + 0.3, o_.margin + LABEL_SIZE, words);
+    return end_page();
+  }
+
+  bool tiles() {
+    TileGrid t;
+    if (!tile_grid(&t) || !overview(t)) return false;
+    for (int64_t r = 0; r < t.rows; ++r) {
+      for (int64_t c = 0; c < t.cols; ++c) {
+        if (!tile(t, r, c)) return false;
       }
     }
     return true;
