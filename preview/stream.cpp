@@ -180,6 +180,53 @@ void StreamReader::image_bytes(const uint8_t* data, size_t n) {
   note_ink();
 }
 
+// A byte where a command starts.
+bool StreamReader::idle_byte(uint8_t b, uint64_t at) {
+  if (b == ESC) {
+    command_start_ = at;
+    state_ = State::kEsc;
+  } else if (b == LF) {
+    return advance(false, at);
+  } else if (b == FF) {
+    return advance(true, at);
+  } else if (b == CR) {
+    column_ = 0;
+    command(Command::kReturn);
+  } else if (b >= 0x21 && b < 0x7F) {
+    return fail(at, "unknown byte 0x%02X ('%c') where a command should start", b, b);
+  } else {
+    return fail(at, "unknown byte 0x%02X where a command should start", b);
+  }
+  return true;
+}
+
+// The byte after an ESC.
+bool StreamReader::escape_byte(uint8_t b) {
+  if (b == '@') {
+    spacing_[0] = IBM8.sixth_inch;
+    spacing_[1] = LQ24.sixth_inch;
+    column_ = 0;
+    command(Command::kReset);
+    state_ = State::kIdle;
+  } else if (b == '2') {
+    spacing_[0] = IBM8.sixth_inch;
+    spacing_[1] = LQ24.sixth_inch;
+    command(Command::kSixthInch);
+    state_ = State::kIdle;
+  } else if (b == '3') {
+    state_ = State::kEsc3;
+  } else if (b == 'L') {
+    state_ = State::kEscL1;
+  } else if (b == '*') {
+    state_ = State::kStar;
+  } else if (b >= 0x21 && b < 0x7F) {
+    return fail(command_start_, "unknown command ESC 0x%02X ('%c')", b, b);
+  } else {
+    return fail(command_start_, "unknown command ESC 0x%02X", b);
+  }
+  return true;
+}
+
 bool StreamReader::feed(const uint8_t* data, size_t n) {
   if (failed_) return false;
   size_t i = 0;
@@ -201,45 +248,10 @@ bool StreamReader::feed(const uint8_t* data, size_t n) {
     ++offset_;
     switch (state_) {
       case State::kIdle:
-        if (b == ESC) {
-          command_start_ = at;
-          state_ = State::kEsc;
-        } else if (b == LF) {
-          if (!advance(false, at)) return false;
-        } else if (b == FF) {
-          if (!advance(true, at)) return false;
-        } else if (b == CR) {
-          column_ = 0;
-          command(Command::kReturn);
-        } else if (b >= 0x21 && b < 0x7F) {
-          return fail(at, "unknown byte 0x%02X ('%c') where a command should start", b, b);
-        } else {
-          return fail(at, "unknown byte 0x%02X where a command should start", b);
-        }
+        if (!idle_byte(b, at)) return false;
         break;
       case State::kEsc:
-        if (b == '@') {
-          spacing_[0] = IBM8.sixth_inch;
-          spacing_[1] = LQ24.sixth_inch;
-          column_ = 0;
-          command(Command::kReset);
-          state_ = State::kIdle;
-        } else if (b == '2') {
-          spacing_[0] = IBM8.sixth_inch;
-          spacing_[1] = LQ24.sixth_inch;
-          command(Command::kSixthInch);
-          state_ = State::kIdle;
-        } else if (b == '3') {
-          state_ = State::kEsc3;
-        } else if (b == 'L') {
-          state_ = State::kEscL1;
-        } else if (b == '*') {
-          state_ = State::kStar;
-        } else if (b >= 0x21 && b < 0x7F) {
-          return fail(command_start_, "unknown command ESC 0x%02X ('%c')", b, b);
-        } else {
-          return fail(command_start_, "unknown command ESC 0x%02X", b);
-        }
+        if (!escape_byte(b)) return false;
         break;
       case State::kEsc3:
         spacing_[0] = b;
