@@ -182,9 +182,9 @@ bool shorten_later(std::vector<Word>& w, bool drop) {
   return false;
 }
 
-bool shorten_first(std::vector<Word>& w) {
+bool shorten_first(std::vector<Word>& w, bool surname_field) {
   // A name of one word is cut, not made an initial.
-  if (std::count_if(w.begin(), w.end(), [](const Word& x) { return !x.dropped; }) == 1) return false;
+  if (!surname_field && std::count_if(w.begin(), w.end(), [](const Word& x) { return !x.dropped; }) == 1) return false;
   for (Word& x : w) {
     if (x.dropped || x.role != Role::given) continue;
     if (!x.initial && x.text.size() > 1) return x.initial = true;
@@ -200,7 +200,7 @@ void fit_given(std::vector<Word>& w, size_t s) {
     if (!fits(width(w), s)) drop_role(w, r);
   while (!fits(width(w), s) && shorten_later(w, false)) {}
   while (!fits(width(w), s) && shorten_later(w, true)) {}
-  while (!fits(width(w), s) && shorten_first(w)) {}
+  while (!fits(width(w), s) && shorten_first(w, s > 0)) {}
 }
 
 // The words of a surname longer than its field: its leading particles go to

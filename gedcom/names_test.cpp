@@ -116,6 +116,7 @@ TEST(Names, FittedAsAPersonAbbreviatesThem) {
       {"", "Keoua", "", "Kupuapaikalaninuiakea", "K. KUPUAPAIKALANINUIAKEA", ""},
       {"", "Wolfeschlegelsteinhausenbergerdorff", "", "", "Wolfeschlegelsteinhausenb", ""},
       {"", "John Jr., Sr.", "", "Doe", "John Jr. Sr.", "DOE"},
+      {"", "Marie-Christine", "", "von_Reibnitz", "M.\xC4" "C.", "VON REIBNITZ"},
       {"", "", "", "", "", ""},
   };
   for (const Case& c : cases) {
