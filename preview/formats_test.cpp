@@ -2,6 +2,7 @@
 // searchable text: kinprint-preview run on the streams the programs write.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -146,6 +147,34 @@ TEST(PdfPages, DefaultPaperIsTheSystemsAsDebianFindsIt) {
     ASSERT_FALSE(p.empty());
     EXPECT_NEAR(p[0].w, c.page.w, 0.01) << c.env[0].second;
     EXPECT_NEAR(p[0].h, c.page.h, 0.01) << c.env[0].second;
+  }
+}
+
+// PAPERCONF=/dev/zero once made the paper library's memory grow without
+// end, and a FIFO there blocked the run for ever: neither is read now, the
+// run says so and goes on with the locale's paper (the C locale: Letter).
+TEST(PdfPages, APaperConfigurationThatIsNoSmallRegularFileIsNotRead) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  const std::string prn = small_chart(dir);
+  for (const std::string& conf : {std::string("/dev/zero"), dir.file("fifo")}) {
+    SCOPED_TRACE(conf);
+    RunOptions o;
+    o.args = {prn, dir.file("out.pdf")};
+    o.env = {{"PAPERSIZE", ""}, {"PAPERCONF", conf}, {"LC_ALL", "C"}};
+    o.timeout_seconds = 20;
+    const RunResult r = run_built_program(KINPRINT_PREVIEW, o);
+    ASSERT_FALSE(r.timed_out);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err.rfind("kinprint-preview: the paper configuration " + conf +
+                              " is not a small regular file; it is not read\n",
+                          0),
+              0u)
+        << r.err;
+    const std::vector<Box> p = pages(dir.read("out.pdf"));
+    ASSERT_FALSE(p.empty());
+    EXPECT_NEAR(p[0].w, 792, 0.01);
+    EXPECT_NEAR(p[0].h, 612, 0.01);
   }
 }
 
