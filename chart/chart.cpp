@@ -152,7 +152,7 @@ Result gedcom_report(const Options& o, ChartRun& c) {
   r = file.report(person, o.gedcom, c.report, notes);
   for (size_t at = 0; at < notes.size();) {
     const size_t end = notes.find('\n', at);
-    (void)fail(0, notes.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    shell::tell(PROGRAM, notes.substr(at, end == std::string::npos ? std::string::npos : end - at));
     at = end == std::string::npos ? notes.size() : end + 1;
   }
   if (!r.ok()) return gedcom_failed(r);
@@ -210,24 +210,15 @@ Result print_chart(const Options& o, ChartRun& c) {
   return Result::go_on();
 }
 
-preview::OutputFormat picture_format(OutputFormat f) {
-  switch (f) {
-    case OutputFormat::kPdf: return preview::OutputFormat::kPdf;
-    case OutputFormat::kSvg: return preview::OutputFormat::kSvg;
-    case OutputFormat::kText: return preview::OutputFormat::kText;
-    default: return preview::OutputFormat::kPng;
-  }
-}
-
 // The picture of the printed paper, into OUTPUT or (--text) standard output.
 Result write_picture(const Options& o, ChartRun& c) {
   preview::OutputOptions pic = o.picture.output;
-  pic.format = picture_format(c.format);
+  pic.format = c.format;
   // Only a PDF has pages; the system's paper is looked up for it alone.
   if (c.format == OutputFormat::kPdf && !o.picture.page_given) {
     std::string note;
     pic.page = preview::system_page_size(&note);
-    if (!note.empty()) std::fprintf(stderr, "%s: %s\n", PROGRAM.name, note.c_str());
+    if (!note.empty()) shell::tell(PROGRAM, note);
   }
   preview::OutputError e;
   const bool ok = preview::write_chart(c.printed.printout(), pic, c.has_output ? c.out.stream() : stdout, &e);
@@ -255,8 +246,7 @@ Result write_output(const Options& o, ChartRun& c) {
   }
   if (c.has_output && !c.out.commit()) return fail(EXIT_FILE, c.out.error());
   const std::string written = c.has_output ? c.out.name() : "standard output";
-  std::fprintf(stderr, "%s: %s, wrote %s\n", PROGRAM.name,
-               preview::describe_stream(c.printed.printout().stats(), true).c_str(), written.c_str());
+  shell::tell(PROGRAM, preview::describe_stream(c.printed.printout().stats(), true) + ", wrote " + written);
   return Result::done();
 }
 

@@ -74,6 +74,10 @@ bool write_chart(const Printout& printout, const OutputOptions& opts, std::FILE*
         if (opts.text_layer && !read_boxes(printout, &boxes, error)) return false;
         return write_svg(printout, boxes, out, error);
       }
+      case OutputFormat::kPrn:
+      case OutputFormat::kNone:
+        std::snprintf(error->message, sizeof error->message, "%s is no picture format", format_name(opts.format));
+        return false;
     }
   } catch (const std::bad_alloc&) {
     error->kind = OutputError::kRender;

@@ -133,9 +133,16 @@ const char* stream_name(const Options& o) {
   return std::strcmp(o.stream, "-") == 0 ? "standard input" : o.stream;
 }
 
+int fail(int code, const std::string& message) { return shell::fail(PROGRAM_TEXTS, code, message).exit_code(); }
+
+// A fault of the stream, told with its byte offset.
+int stream_fault(const Options& o, uint64_t offset, const char* message) {
+  return fail(EXIT_INVALID, std::string(stream_name(o)) + ": offset " + std::to_string(offset) + ": " + message);
+}
+
 // The end of every run that read a stream: one line on standard error.
 void summary(const StreamStats& s, bool valid, const char* written) {
-  std::fprintf(stderr, "%s: %s, wrote %s\n", PROGRAM, describe_stream(s, valid).c_str(), written);
+  shell::tell(PROGRAM_TEXTS, describe_stream(s, valid) + ", wrote " + written);
 }
 
 void print_stats(std::FILE* to, const StreamStats& s) {
@@ -170,8 +177,7 @@ void print_stats(std::FILE* to, const StreamStats& s) {
 int read_stream(const Options& o, Printout& printout) {
   std::FILE* in = std::strcmp(o.stream, "-") == 0 ? stdin : std::fopen(o.stream, "rb");
   if (in == nullptr) {
-    std::fprintf(stderr, "%s: cannot read %s: %s\n", PROGRAM, o.stream, std::strerror(errno));
-    return EXIT_FILE;
+    return fail(EXIT_FILE, "cannot read " + std::string(o.stream) + ": " + std::strerror(errno));
   }
   const auto buffer = std::make_unique_for_overwrite<ReadBuffer>();
   bool ok = true;
@@ -187,67 +193,50 @@ int read_stream(const Options& o, Printout& printout) {
   const int err = errno;
   if (in != stdin) std::fclose(in);
   if (read_failed) {
-    std::fprintf(stderr, "%s: cannot read %s: %s\n", PROGRAM, o.stream, std::strerror(err));
-    return EXIT_FILE;
+    return fail(EXIT_FILE, "cannot read " + std::string(o.stream) + ": " + std::strerror(err));
   }
   if (ok) ok = printout.finish();
-  if (!ok) {
-    std::fprintf(stderr, "%s: %s: offset %llu: %s\n", PROGRAM, stream_name(o),
-                 static_cast<unsigned long long>(printout.error().offset), printout.error().message);
-    return EXIT_INVALID;
-  }
+  if (!ok) return stream_fault(o, printout.error().offset, printout.error().message);
   return -1;
 }
 
 OutputOptions output_options(const Options& o) {
   OutputOptions out = o.picture.output;
-  out.format = o.text                                   ? OutputFormat::kText
-               : o.format == shell::OutputFormat::kPdf   ? OutputFormat::kPdf
-               : o.format == shell::OutputFormat::kSvg   ? OutputFormat::kSvg
-                                                         : OutputFormat::kPng;
+  out.format = o.text ? OutputFormat::kText : o.format;
   if (out.format == OutputFormat::kPdf && !o.picture.page_given) {
     std::string note;
     out.page = system_page_size(&note);
-    if (!note.empty()) std::fprintf(stderr, "%s: %s\n", PROGRAM, note.c_str());
+    if (!note.empty()) shell::tell(PROGRAM_TEXTS, note);
   }
   return out;
 }
 
 // A fault the writer found in the stream, as the reader's faults are told.
 int output_failed(const Options& o, const OutputError& e) {
-  if (e.kind == OutputError::kStream) {
-    std::fprintf(stderr, "%s: %s: offset %llu: %s\n", PROGRAM, stream_name(o),
-                 static_cast<unsigned long long>(e.offset), e.message);
-    return EXIT_INVALID;
-  }
-  std::fprintf(stderr, "%s: %s\n", PROGRAM, e.message);
-  return EXIT_RENDER;
+  if (e.kind == OutputError::kStream) return stream_fault(o, e.offset, e.message);
+  return fail(EXIT_RENDER, e.message);
 }
 
 int write_text(const Options& o, const Printout& printout) {
   OutputError e;
   if (!write_chart(printout, output_options(o), stdout, &e)) return output_failed(o, e);
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    std::fprintf(stderr, "%s: cannot write standard output: %s\n", PROGRAM, std::strerror(errno));
-    return EXIT_FILE;
+    return fail(EXIT_FILE, std::string("cannot write standard output: ") + std::strerror(errno));
   }
   return EXIT_OK;
 }
 
 int write_output(const Options& o, const Printout& printout) {
   output::OutputFile out;
-  if (!out.open(o.output)) {
-    std::fprintf(stderr, "%s: %s\n", PROGRAM, out.error().c_str());
-    return EXIT_FILE;
-  }
+  if (!out.open(o.output)) return fail(EXIT_FILE, out.error());
   OutputError e;
   const bool ok = write_chart(printout, output_options(o), out.stream(), &e);
   // A failed write is told as such, whatever libpng or cairo made of it;
   // the file is then removed if this run made it, never if it stood there.
   if (ok ? !out.commit() : out.write_failed()) {
+    const std::string why = out.error();
     out.discard();
-    std::fprintf(stderr, "%s: %s\n", PROGRAM, out.error().c_str());
-    return EXIT_FILE;
+    return fail(EXIT_FILE, why);
   }
   if (!ok) {
     out.discard();
@@ -262,8 +251,7 @@ int play(const Options& o) {
   Printout printout(o.family, o.picture.paper_inches, o.output != nullptr || o.text);
   const int read = read_stream(o, printout);
   if (read == EXIT_FILE) {
-    std::fprintf(stderr, "%s: %s cannot be read, wrote nothing\n", PROGRAM, stream_name(o));
-    return read;
+    return fail(read, std::string(stream_name(o)) + " cannot be read, wrote nothing");
   }
   if (read >= 0) {
     summary(printout.stats(), false, "nothing");
@@ -276,7 +264,7 @@ int play(const Options& o) {
     print_stats(stats_to, stats);
     // The figures may be all this run writes: not written is not done.
     if (std::fflush(stats_to) != 0 || std::ferror(stats_to) != 0) {
-      std::fprintf(stderr, "%s: cannot write standard output: %s\n", PROGRAM, std::strerror(errno));
+      (void)fail(EXIT_FILE, std::string("cannot write standard output: ") + std::strerror(errno));
       summary(stats, true, "nothing");
       return EXIT_FILE;
     }

@@ -5,17 +5,16 @@
 
 #include <cstdint>
 
+#include "shell/output_format.h"
+
 namespace kin::preview {
 
-enum class OutputFormat : uint8_t {
-  kPng,
-  kPdf,
-  kSvg,
-  // One line per person box, in unit order (generation 0 first in a
-  // unit): the unit (from 1), the generation and the five text lines,
-  // separated by tabs, each line without the blanks around it.
-  kText,
-};
+// The formats are the shell's one list (shell/output_format.h); the writers
+// write kPng, kPdf, kSvg and kText, the last one line per person box, in
+// unit order (generation 0 first in a unit): the unit (from 1), the
+// generation and the five text lines, separated by tabs, each line without
+// the blanks around it.
+using OutputFormat = shell::OutputFormat;
 
 // How a PDF lays the chart on its pages.
 enum class PdfLayout : uint8_t {

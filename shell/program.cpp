@@ -8,9 +8,13 @@
 
 namespace kin::shell {
 
-Result fail(const Program& program, int exit_code, std::string_view message) {
+void tell(const Program& program, std::string_view message) {
   std::fprintf(stderr, "%s: %.*s", program.name, static_cast<int>(message.size()), message.data());
   if (message.empty() || message.back() != '\n') std::fputc('\n', stderr);
+}
+
+Result fail(const Program& program, int exit_code, std::string_view message) {
+  tell(program, message);
   return Result::end(exit_code);
 }
 

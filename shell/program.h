@@ -42,9 +42,13 @@ class [[nodiscard]] Result {
   int code_;
 };
 
-// Tells `message` on standard error after "NAME: " (a newline added unless
-// it ends in one; a message of several lines names the program only on its
-// first) and returns the end with `exit_code`.
+// Tells `message` on standard error after "NAME: ", a newline added unless
+// it ends in one (a message of several lines names the program only on its
+// first): a note, or the summary of a run.
+void tell(const Program& program, std::string_view message);
+
+// Tells `message` and returns the end with `exit_code`: the one way a
+// program ends with a message.
 Result fail(const Program& program, int exit_code, std::string_view message);
 
 // A wrong usage: "NAME: WHAT", the synopsis and "Try 'NAME --help'." on
