@@ -51,9 +51,13 @@ Result prepare(File::Data& d, std::string_view raw) {
 Result File::open(const std::string& path) {
   d_ = std::make_unique<Data>();
   d_->name = path;
-  if (int e = d_->mapped.open(path); e != 0)
-    return Result{EXIT_FILE, "cannot read " + path + ": " + std::strerror(e) + "\n"};
-  return prepare(*d_, d_->mapped.bytes());
+  int e = d_->file.open(path);
+  if (e == 0) e = d_->file.read();
+  if (e == FILE_TOO_LARGE) return Result{EXIT_FILE, "cannot read " + path + ": it is larger than 2 GiB\n"};
+  if (e == FILE_CHANGED)
+    return Result{EXIT_NOT_GEDCOM, "cannot read " + path + ": the file changed while it was read\n"};
+  if (e != 0) return Result{EXIT_FILE, "cannot read " + path + ": " + std::strerror(e) + "\n"};
+  return prepare(*d_, d_->file.bytes());
 }
 
 Result File::parse(std::string bytes, std::string_view name) {
@@ -73,6 +77,7 @@ Result File::report(int person, const Options& options, std::string& out, std::s
                                   " may be living, and --living exclude leaves them out\n"};
   }
   if (w.total > MAX_CHART_PEOPLE) return Result{EXIT_TOO_LARGE, too_large(d, options, root, w)};
+  notes += d.notes;
   for (const std::string& n : loop_notes) notes += n;
   notes += spouse_notes(d, w);
   out += write_report(d, w);
@@ -81,7 +86,10 @@ Result File::report(int person, const Options& options, std::string& out, std::s
 
 Result File::split(int person, const Options& options, std::vector<Part>& parts, std::string& index,
                    std::string& notes) const {
-  return split_reports(*d_, static_cast<uint32_t>(person), options, parts, index, notes);
+  std::string own;
+  Result r = split_reports(*d_, static_cast<uint32_t>(person), options, parts, index, own);
+  if (r.ok()) notes += d_->notes + own;
+  return r;
 }
 
 }  // namespace kin::gedcom

@@ -1,27 +1,53 @@
 // The file operations of the programs that read GEDCOM files.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace kin::gedcom {
 
-// A file's bytes, mapped read-only (or read, for what cannot be mapped).
-class MappedFile {
+// The most bytes a GEDCOM file may have: the tree keeps its places as
+// 31-bit numbers.
+constexpr size_t MAX_FILE_BYTES = (size_t{1} << 31) - 1;
+
+// What FileBytes::read gives besides 0 and errno values.
+constexpr int FILE_TOO_LARGE = -1;  // more than the limit
+constexpr int FILE_CHANGED = -2;    // it shrank, grew or was replaced while it was read
+
+// A file's bytes, read whole into memory of their own: never mapped, so
+// that a file cut short while it is read is a read error, not a crash. A
+// regular file is read at once on several threads, and refused by its size
+// before any is read; a pipe or a device is read until its end or until
+// it has given more than the limit.
+class FileBytes {
  public:
-  MappedFile() = default;
-  ~MappedFile();
-  MappedFile(const MappedFile&) = delete;
-  MappedFile& operator=(const MappedFile&) = delete;
-  // 0, or the errno value of the failure.
-  int open(const std::string& path);
+  FileBytes() = default;
+  ~FileBytes();
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+
+  // Opens `path` and learns what it is: 0, an errno value (EISDIR for a
+  // folder) or FILE_TOO_LARGE.
+  int open(const std::string& path, size_t limit = MAX_FILE_BYTES);
+  // Reads what open() opened: 0, an errno value, FILE_TOO_LARGE or
+  // FILE_CHANGED.
+  int read();
   std::string_view bytes() const { return {data_, size_}; }
 
  private:
-  const char* data_ = nullptr;
+  int read_regular();
+  int read_stream();
+  bool reserve(size_t capacity);
+
+  int fd_ = -1;
+  size_t limit_ = MAX_FILE_BYTES;
+  bool regular_ = false;
+  size_t expected_ = 0;     // a regular file's size when it was opened
+  long long mtime_ns_ = 0;  // and when it was last changed
+  char* data_ = nullptr;
   size_t size_ = 0;
-  bool mapped_ = false;
-  std::string read_;  // bytes of a file that cannot be mapped (a pipe)
+  size_t capacity_ = 0;     // bytes mapped at data_
 };
 
 // Writes `bytes` to `path` as every program writes its output files

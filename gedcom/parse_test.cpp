@@ -119,6 +119,38 @@ TEST(Parse, ALargeFileReadInStretchesKeepsTheFileOrder) {
   EXPECT_EQ(file.find("john", {}), (std::vector<std::string>{"@Q@  John \xC3\x84" "B  1 person\n"}));
 }
 
+// A family whose HUSB, WIFE or CHIL names a record that is not in the file
+// (a royal file lists 9 children of Victoria, 8 of them missing) was
+// silent: the notes of every report now say how many such links there are
+// and where the first one stands. @VOID@ names nobody on purpose, FAMS and
+// FAMC are the other side of a link, and a duplicate family is ignored.
+TEST(Parse, LinksToNobodyAreToldWithTheFirstOnesLine) {
+  const std::string head = "0 HEAD\n0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 FAMC @F9@\n";
+  struct Case {
+    const char* families;
+    const char* note;
+  } cases[] = {
+      {"0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I9@\n",
+       "1 HUSB, WIFE or CHIL line of f.ged names nobody in the file, at line 8 (1 CHIL @I9@): that person is "
+       "missing from the charts\n"},
+      {"0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @X@\r\n1 CHIL @F1@\n1 CHIL   @I7@  \n",
+       "3 HUSB, WIFE or CHIL lines of f.ged name nobody in the file, the first at line 8 (1 WIFE @X@): those "
+       "people are missing from the charts\n"},
+      {"0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @VOID@\n1 CHIL\n0 @F1@ FAM\n1 CHIL @I9@\n", ""},
+  };
+  for (const Case& c : cases) {
+    File file;
+    ASSERT_TRUE(file.parse(head + c.families + "0 TRLR\n", "f.ged").ok()) << c.families;
+    std::string out, notes;
+    ASSERT_TRUE(file.report(0, {}, out, notes).ok()) << c.families;
+    EXPECT_EQ(notes, c.note) << c.families;
+    std::vector<File::Part> parts;
+    std::string index, split_notes;
+    ASSERT_TRUE(file.split(0, {}, parts, index, split_notes).ok()) << c.families;
+    EXPECT_EQ(split_notes, c.note) << c.families;
+  }
+}
+
 TEST(Parse, Utf16EitherWayReadsAsUtf8) {
   const std::string text = "0 HEAD\n1 CHAR UNICODE\n0 @I1@ INDI\n1 NAME J\xC3\xBCrgen /Ko/\n0 TRLR\n";
   std::string le = "\xFF\xFE", be = "\xFE\xFF";

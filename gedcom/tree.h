@@ -4,9 +4,7 @@
 
 #include <cstdint>
 #include <algorithm>
-#include <deque>
 #include <memory>
-#include <thread>
 #include <type_traits>
 #include <utility>
 #include <string>
@@ -16,6 +14,7 @@
 #include "gedcom/gedcom.h"
 #include "gedcom/io.h"
 #include "gedcom/text.h"
+#include "platform/threads/threads.h"
 
 namespace kin::gedcom {
 
@@ -41,26 +40,21 @@ struct UnfilledAllocator : std::allocator<T> {
   }
 };
 
-// A text of the file: where it stands in the file's bytes, or (for a value
-// continued with CONC or CONT) which of the joined values it is. Eight bytes
+// A text of the file: where it stands in the file's bytes. Eight bytes
 // rather than a view's sixteen, as a big file holds millions.
 struct Text {
-  static constexpr uint32_t JOINED = 0x80000000;
   uint32_t offset = 0;
-  uint32_t size = 0;  // JOINED set: offset indexes File::Data::joined
-  bool empty() const { return (size & ~JOINED) == 0; }
+  uint32_t size = 0;
+  bool empty() const { return size == 0; }
 };
 
-// The texts of one individual, in the file's character set; decoded only
-// when the person is written or compared.
+// An individual's record: its xref and where its lines stand; what they
+// say is read only when the person is written or compared (texts_of).
 struct Individual {
-  Text xref;  // with its at signs; empty for a record without one
-  Text name;  // the first NAME's text
-  Text given, surname, prefix, suffix, surname_prefix;  // its parts
-  Text birth, christening, death, burial, other_date;   // DATE texts
-  bool death_event = false;  // a DEAT or BURI, with or without a date
-  bool has_name = false;
-  bool duplicate = false;    // a later record with an xref already used: ignored
+  Text xref;            // with its at signs; empty for a record without one
+  uint32_t begin = 0;   // the record's first line ("0 @I1@ INDI")
+  uint32_t end : 31 = 0;  // where the next record begins
+  uint32_t duplicate : 1 = 0;  // a later record with an xref already used: ignored
 };
 
 struct Family {
@@ -207,48 +201,36 @@ struct XrefIndex {
   void prefetch(uint32_t h) const { shard[shard_of(h)].prefetch(h); }
 };
 
-// Runs f(begin, end) over [0, n) in pieces on up to 16 threads; small jobs
-// on this one.
+// Runs f(begin, end) over [0, n) in pieces on the threads of the usable
+// cores; a small job on this one.
 template <class F>
 inline void in_parallel(size_t n, F f) {
-  unsigned threads = std::min(16u, std::max(1u, std::thread::hardware_concurrency()));
-  if (n < 65536 || threads == 1) {
-    f(size_t{0}, n);
-    return;
-  }
-  std::vector<std::thread> pool;
-  size_t piece = (n + threads - 1) / threads;
-  for (unsigned t = 1; t < threads; ++t) {
-    size_t begin = std::min(n, t * piece), end = std::min(n, begin + piece);
-    pool.emplace_back([=] { f(begin, end); });
-  }
-  f(0, std::min(n, piece));
-  for (std::thread& t : pool) t.join();
+  constexpr size_t LEAST_PIECE = 4096;  // items: each costs microseconds
+  threads::parallel_ranges(n, LEAST_PIECE, f);
 }
 
 struct File::Data {
   std::string name;        // the file's name, for messages
-  std::string owned;       // the bytes when they are not mapped
-  MappedFile mapped;
+  std::string owned;       // the bytes when they are not the file's own
+  FileBytes file;
   std::string_view bytes;  // the text parsed (after any mark and conversion)
   Charset charset = Charset::utf8;
-  std::deque<std::string> joined;  // values continued with CONC or CONT
+  bool detect_charset = true;  // false once the bytes were converted to UTF-8
 
   std::vector<Individual, UnfilledAllocator<Individual>> people;  // written by parse()
-  std::vector<Family> families;
+  std::vector<Family, UnfilledAllocator<Family>> families;
 
   Lists families_of;  // person -> families they are a partner in, in order
   Lists partners;     // family -> its partners
   Lists children;     // family -> its children, in order
+  XrefIndex xrefs;
+
+  // What the reader found wrong with the file that does not stop a report
+  // (links that name nobody): whole lines, for every report's notes.
+  std::string notes;
 
   Result parse();
-  std::string_view view(Text t) const {
-    if (t.size & Text::JOINED) return joined[t.offset];
-    return bytes.substr(t.offset, t.size);
-  }
-  XrefIndex xrefs;
-  void build_index();  // fills xrefs; marks the second record of an xref
-  bool detect_charset = true;  // false once the bytes were converted to UTF-8
+  std::string_view view(Text t) const { return bytes.substr(t.offset, t.size); }
 };
 
 // What the names, the dates and the walk read of one person: the texts of
@@ -259,15 +241,12 @@ struct PersonTexts {
   std::string_view birth, christening, death, burial, other_date;   // DATE texts
   bool death_event = false;  // a DEAT or BURI, with or without a date
   bool has_name = false;
+  std::unique_ptr<char[]> joined;  // the continued values, when there are any
 };
 
-inline PersonTexts texts_of(const File::Data& d, uint32_t person) {
-  const Individual& i = d.people[person];
-  return PersonTexts{d.view(i.name),  d.view(i.given), d.view(i.surname), d.view(i.prefix),
-                     d.view(i.suffix), d.view(i.surname_prefix), d.view(i.birth),
-                     d.view(i.christening), d.view(i.death), d.view(i.burial),
-                     d.view(i.other_date), i.death_event, i.has_name};
-}
+// Reads them from the person's record; values continued with CONC and
+// CONT joined in memory the record's size bounds.
+PersonTexts texts_of(const File::Data& d, uint32_t person);
 
 // The person's xref with its at signs, or "(no xref)", for messages.
 inline std::string xref_text(const File::Data& d, uint32_t person) {

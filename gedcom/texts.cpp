@@ -1,0 +1,149 @@
+// What is read of a person's record when the person is written or
+// compared: the first NAME and its parts, the dates of birth, christening,
+// death and burial (and the first of any other event), and whether a death
+// or burial is recorded at all. The reader keeps only where the record
+// stands, so a big file is read fast and only the people asked about cost
+// more.
+#include <cstring>
+#include <memory>
+
+#include "gedcom/lines.h"
+#include "gedcom/tree.h"
+
+namespace kin::gedcom {
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// The structures of a person whose texts are read; every other tag is
+// passed over.
+enum class Event { none, name, birth, christening, death, burial, other };
+
+Event event_of(std::string_view tag) {
+  if (tag == "NAME") return Event::name;
+  if (tag == "BIRT") return Event::birth;
+  if (tag == "CHR" || tag == "BAPM") return Event::christening;
+  if (tag == "DEAT") return Event::death;
+  if (tag == "BURI") return Event::burial;
+  // The record's own change and creation dates are no event of the person.
+  if (tag == "CHAN" || tag == "CREA" || tag.empty() || tag[0] == '_') return Event::none;
+  return Event::other;
+}
+
+// Values continued with CONC (joined as they are) and CONT (joined with a
+// blank), appended in place in memory of the record's size: the joined
+// values of a record are never longer than its lines.
+class Joiner {
+ public:
+  Joiner(std::unique_ptr<char[]>& buffer, size_t room) : buffer_(buffer), room_(room) {}
+  void append(std::string_view& value, std::string_view more, bool blank) {
+    if (!buffer_) buffer_ = std::make_unique<char[]>(room_);
+    char* at = buffer_.get();
+    if (value.empty() || value.data() + value.size() != at + used_) {
+      if (!value.empty()) std::memmove(at + used_, value.data(), value.size());
+      value = std::string_view(at + used_, value.size());
+      used_ += value.size();
+    }
+    size_t start = static_cast<size_t>(value.data() - at);
+    if (blank) at[used_++] = ' ';
+    if (!more.empty()) std::memcpy(at + used_, more.data(), more.size());
+    used_ += more.size();
+    value = std::string_view(at + start, used_ - start);
+  }
+
+ private:
+  std::unique_ptr<char[]>& buffer_;
+  size_t room_;
+  size_t used_ = 0;
+};
+
+struct Scan {
+  PersonTexts& t;
+  Event event = Event::none;          // the level-1 structure being read
+  bool first_name = false;            // that structure is the person's first NAME
+  std::string_view* continued = nullptr;  // the value CONC and CONT lines add to
+  int continued_level = -1;
+
+  void level_1(const Line& line) {
+    first_name = false;
+    event = event_of(line.tag);
+    if (line.tag == "FAMS" || line.tag == "FAMC") {
+      event = Event::none;
+    } else if (event == Event::name) {
+      if (t.has_name) return;
+      t.has_name = true;
+      t.name = line.value;
+      first_name = true;
+      continue_with(&t.name, 1);
+    } else if (event == Event::death || event == Event::burial) {
+      t.death_event = true;
+    }
+  }
+
+  void level_2(const Line& line) {
+    if (first_name) {
+      std::string_view* part = nullptr;
+      if (line.tag == "GIVN") part = &t.given;
+      else if (line.tag == "SURN") part = &t.surname;
+      else if (line.tag == "NPFX") part = &t.prefix;
+      else if (line.tag == "NSFX") part = &t.suffix;
+      else if (line.tag == "SPFX") part = &t.surname_prefix;
+      if (part != nullptr && part->empty()) {
+        *part = line.value;
+        continue_with(part, 2);
+      }
+      return;
+    }
+    if (line.tag != "DATE") return;
+    std::string_view* date = nullptr;
+    switch (event) {
+      case Event::birth: date = &t.birth; break;
+      case Event::christening: date = &t.christening; break;
+      case Event::death: date = &t.death; break;
+      case Event::burial: date = &t.burial; break;
+      case Event::other: date = &t.other_date; break;
+      default: break;
+    }
+    if (date != nullptr && date->empty()) {
+      *date = trim(line.value);
+      continue_with(date, 2);
+    }
+  }
+
+  void continue_with(std::string_view* value, int level) {
+    continued = value;
+    continued_level = level;
+  }
+};
+
+}  // namespace
+
+PersonTexts texts_of(const File::Data& d, uint32_t person) {
+  const Individual& i = d.people[person];
+  const char* begin = d.bytes.data() + i.begin;
+  const char* end = d.bytes.data() + i.end;
+  PersonTexts t;
+  Joiner joiner(t.joined, static_cast<size_t>(end - begin));
+  Scan scan{t};
+  LineReader lines(begin, end);
+  Line line;
+  if (!lines.next(line)) return t;  // the record's own line
+  while (lines.next(line) && line.level != 0) {
+    const bool cont = line.tag == "CONT";
+    if ((cont || line.tag == "CONC") && scan.continued != nullptr && line.level == scan.continued_level + 1) {
+      joiner.append(*scan.continued, line.value, cont);
+      continue;
+    }
+    scan.continued = nullptr;
+    if (line.level == 1) scan.level_1(line);
+    else if (line.level == 2) scan.level_2(line);
+  }
+  return t;
+}
+
+}  // namespace kin::gedcom
