@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "chart/book.h"
 #include "chart/options.h"
+#include "chart/printed.h"
 #include "gedcom/gedcom.h"
 #include "platform/batch/batch.h"
 #include "platform/exit.h"
@@ -32,31 +34,6 @@ using shell::Result;
 // The most a GEDCOM file read from a pipe may hold, as kinprint-report
 // takes a file.
 constexpr size_t MAX_GEDCOM_BYTES = size_t{2} << 30;
-
-// The printer's bytes: into the output file for a printer file, and always
-// through kinprint-preview's reader, which checks them and counts the paper
-// (the summary's figures) and, for a picture, lays the dots on the paper.
-class Printed : public batch::ByteSink {
- public:
-  // With a file, the bytes go there too and the paper stays white.
-  void start(preview::PrinterFamily family, std::FILE* file, double paper_inches) {
-    file_ = file;
-    printout_ = std::make_unique<preview::Printout>(family, paper_inches, file == nullptr);
-  }
-
-  int put(const uint8_t* data, size_t n) override {
-    if (ok_) ok_ = printout_->feed(data, n);
-    if (file_ != nullptr && std::fwrite(data, 1, n, file_) != n) return errno != 0 ? errno : EIO;
-    return 0;
-  }
-  bool finish() { return ok_ && printout_->finish(); }
-  const preview::Printout& printout() const { return *printout_; }
-
- private:
-  std::unique_ptr<preview::Printout> printout_;
-  std::FILE* file_ = nullptr;
-  bool ok_ = true;
-};
 
 // What one run holds from the input to the output, in static storage as
 // the printing programs' run: the printing core's tables are large and of
@@ -253,6 +230,7 @@ Result write_output(const Options& o, ChartRun& c) {
 Result run(int argc, char** argv) {
   Options o;
   if (Result r = parse_options(argc, argv, &o); r.ended()) return r;
+  if (o.book || !o.split.empty()) return run_book(o);
   ChartRun& c = g_chart;
   if (Result r = read_input(o, c); r.ended()) return r;
   if (Result r = print_chart(o, c); r.ended()) return r;

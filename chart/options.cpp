@@ -1,5 +1,7 @@
 #include "chart/options.h"
 
+#include <string_view>
+
 #include "gedcom/cli/gedcom_options.h"
 #include "shell/command_line.h"
 
@@ -13,7 +15,9 @@ namespace {
 
 constexpr const char* SYNOPSIS =
     "usage: kinprint-chart [options] INPUT [PERSON] OUTPUT\n"
-    "       kinprint-chart --text [options] INPUT [PERSON]\n";
+    "       kinprint-chart --text [options] INPUT [PERSON]\n"
+    "       kinprint-chart --book [options] FILE.ged PERSON BOOK.pdf\n"
+    "       kinprint-chart --split DIR [options] FILE.ged PERSON\n";
 
 constexpr const char* HELP =
     "Makes the descendant chart of a report or a GEDCOM file in one step: the\n"
@@ -27,6 +31,11 @@ constexpr const char* HELP =
     "  --lq, --ibm             the printer: 24-pin ESC/P (default) or 8-pin IBM\n"
     "  --format prn|pdf|svg|png  what to write, whatever OUTPUT's name\n"
     "  --text                  the chart as text on standard output, a line per box\n"
+    "  --book                  GEDCOM: a family of any size as a book of charts in\n"
+    "                          one PDF: an overview, the charts, the name index\n"
+    "  --index                 PDF: the name index after the chart's pages\n"
+    "  --split DIR             GEDCOM: the book's charts as printer files in DIR,\n"
+    "                          with index.txt\n"
     "  --generations N         GEDCOM: generations to chart, 1 to 7 (7)\n"
     "  --living include|no-dates|private|exclude\n"
     "                          GEDCOM: people who may be alive (include)\n"
@@ -66,6 +75,9 @@ shell::Result parse_options(int argc, char** argv, Options* o) {
       shell::flag("ibm", &o->ibm),
       shell::flag("lq", &o->ibm, false),
       shell::flag("text", &text),
+      shell::flag("book", &o->book),
+      shell::flag("index", &o->index),
+      shell::word("split", "a folder name", &o->split),
       shell::format_option({OutputFormat::kPrn, OutputFormat::kPdf, OutputFormat::kSvg, OutputFormat::kPng},
                            &format),
   };
@@ -74,6 +86,9 @@ shell::Result parse_options(int argc, char** argv, Options* o) {
   if (shell::Result r = shell::parse_command_line(PROGRAM, options, argc, argv, &o->files); r.ended()) return r;
   if (text && format != OutputFormat::kNone) return usage_error("--text and --format cannot go together");
   o->format = text ? OutputFormat::kText : format;
+  for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i) {
+    if (std::string_view(argv[i]).substr(0, 13) == "--generations") o->generations_given = true;
+  }
   if (o->files.empty()) return usage_error("no INPUT given");
   if (o->files.size() > 3) return usage_error("one INPUT, a PERSON and one OUTPUT, not also '" + o->files[3] + "'");
   return shell::Result::go_on();

@@ -36,6 +36,13 @@ struct Options {
   // The picture, as kinprint-preview takes them. The page is the system's
   // paper unless --paper names one.
   preview::PictureOptions picture;
+  // A family of any size: --book cuts it into charts that each fit, into
+  // one PDF (or --text); --split DIR writes the charts' printer files and
+  // their index into DIR; --index adds the name index to a chart's PDF.
+  bool book = false;
+  bool index = false;
+  std::string split;
+  bool generations_given = false;  // --generations: else a book takes every generation
 };
 
 // Parses the command line into *o: go on, or the end (a wrong usage told,

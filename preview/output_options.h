@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "shell/output_format.h"
 
@@ -62,6 +63,14 @@ struct OutputError {
   Kind kind = kRender;
   uint64_t offset = 0;
   char message[256] = {};
+};
+
+// A note beside the pages of a chart, outside its picture (a book's: where
+// a branch goes on, where the chart hangs): it stands on every page that
+// shows its unit.
+struct PageNote {
+  int64_t unit;  // from 1
+  std::string text;
 };
 
 // One person box read back from the paper.

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "preview/book_pages.h"
 #include "preview/cells.h"
 #include "preview/render.h"
 
@@ -85,8 +86,9 @@ long long ll(int64_t v) { return static_cast<long long>(v); }
 class Writer {
  public:
   Writer(const Paper& paper, const StreamStats& stats, const std::vector<ChartBox>& boxes,
-         const OutputOptions& o, char* error, size_t error_size)
-      : paper_(paper),
+         const OutputOptions& o, char* error, size_t error_size, const std::vector<PageNote>* notes = nullptr)
+      : notes_(notes == nullptr ? NO_NOTES : *notes),
+        paper_(paper),
         stats_(stats),
         boxes_(boxes),
         o_(o),
@@ -114,13 +116,7 @@ class Writer {
     cairo_pdf_surface_set_metadata(pdf_, CAIRO_PDF_METADATA_TITLE, "Descendant chart");
     std::unique_ptr<cairo_t, ContextDeleter> cr(cairo_create(pdf_));
     cr_ = cr.get();
-    bool ok = false;
-    switch (o_.layout) {
-      case PdfLayout::kFit: ok = fit(); break;
-      case PdfLayout::kActualSize: ok = actual_size(); break;
-      case PdfLayout::kTiles: ok = tiles(); break;
-      case PdfLayout::kPoster: ok = poster(unit); break;
-    }
+    const bool ok = pages(unit);
     if (!ok && cairo_failed_) {
       // After a failure of cairo the document is left as it is, not finished or
       // freed: finishing it writes the rest of the file, which is removed
@@ -146,7 +142,44 @@ class Writer {
     return true;
   }
 
+  // The chart's pages after those a document already has (a book's).
+  bool add_to(cairo_surface_t* pdf, cairo_t* cr, bool* cairo_failed, int* pages_written) {
+    pdf_ = pdf;
+    cr_ = cr;
+    if (o_.layout == PdfLayout::kPoster) poster_size(&page_w_, &page_h_);
+    const bool ok = pages(1);
+    *cairo_failed = cairo_failed_;
+    *pages_written += pages_;
+    return ok;
+  }
+
  private:
+  inline static const std::vector<PageNote> NO_NOTES;
+
+  bool pages(double unit) {
+    switch (o_.layout) {
+      case PdfLayout::kFit: return fit();
+      case PdfLayout::kActualSize: return actual_size();
+      case PdfLayout::kTiles: return tiles();
+      case PdfLayout::kPoster: return poster(unit);
+    }
+    return false;
+  }
+
+  // The notes of the units a page shows, in the band at its foot, outside
+  // the picture: one line each, in as many columns as they need.
+  void foot_notes(int64_t first_row, int64_t end_row, double pw, double ph, double unit = 1) {
+    int64_t a = 0;
+    int64_t b = 0;
+    if (notes_.empty() || !units_in_rows(stats_, first_row, end_row, &a, &b)) return;
+    std::vector<const char*> lines;
+    for (const PageNote& n : notes_) {
+      if (n.unit >= a && n.unit <= b) lines.push_back(n.text.c_str());
+    }
+    draw_notes(cr_, lines, o_.margin / unit, (ph - o_.margin - NOTES_BAND) / unit, (pw - 2 * o_.margin) / unit,
+               NOTES_BAND / unit);
+  }
+
   bool fail(const char* what) {
     std::snprintf(error_, error_size_, "cairo: %s", what);
     return false;
@@ -170,6 +203,7 @@ class Writer {
     cairo_pdf_surface_set_size(pdf_, w * 72, h * 72);
   }
   bool end_page() {
+    ++pages_;
     cairo_show_page(cr_);
     return check();
   }
@@ -310,7 +344,7 @@ class Writer {
   // The printable area of a page: false when the margins leave no room.
   bool area(double pw, double ph, double* aw, double* ah) {
     *aw = pw - 2 * o_.margin;
-    *ah = ph - 2 * o_.margin - LABEL;
+    *ah = ph - 2 * o_.margin - LABEL - (notes_.empty() ? 0 : NOTES_BAND);
     if (*aw >= 1 && *ah >= 1) return true;
     std::snprintf(error_, error_size_, "a page of %.2f x %.2f inches leaves no room inside margins of %.2f inches",
                   pw, ph, o_.margin);
@@ -356,6 +390,7 @@ class Writer {
       const size_t n = std::strlen(words);
       std::snprintf(words + n, sizeof words - n, " (scale %.0f%%)", k * 100);
       label(o_.margin, o_.margin + LABEL_SIZE, words);
+      foot_notes(s * sheet_rows_, (s + 1) * sheet_rows_, pw, ph);
       if (!end_page()) return false;
     }
     return true;
@@ -569,6 +604,7 @@ class Writer {
                     ll(t.cols));
     }
     label(o_.margin + 0.3, o_.margin + LABEL_SIZE, words);
+    foot_notes(first, last, t.pw, t.ph);
     return end_page();
   }
 
@@ -587,7 +623,7 @@ class Writer {
     const double height = o_.poster_height > 0 ? o_.poster_height : across_;
     const double k = height / across_;
     *w = chart_inches() * k + 2 * o_.margin;
-    *h = height + 2 * o_.margin + LABEL;
+    *h = height + 2 * o_.margin + LABEL + (notes_.empty() ? 0 : NOTES_BAND);
   }
 
   bool poster(double unit) {
@@ -616,6 +652,7 @@ class Writer {
     cairo_scale(cr_, 1 / unit, 1 / unit);
     label(o_.margin, o_.margin + LABEL_SIZE, words);
     cairo_restore(cr_);
+    foot_notes(0, chart_rows(), page_w_, page_h_, unit);
     return end_page();
   }
 
@@ -625,6 +662,7 @@ class Writer {
     return m.yy;
   }
 
+  const std::vector<PageNote>& notes_;
   const Paper& paper_;
   const StreamStats& stats_;
   const std::vector<ChartBox>& boxes_;
@@ -640,6 +678,7 @@ class Writer {
   cairo_surface_t* pdf_ = nullptr;
   cairo_t* cr_ = nullptr;
   bool cairo_failed_ = false;
+  int pages_ = 0;
 };
 
 }  // namespace
@@ -715,6 +754,15 @@ bool write_pdf(const Paper& paper, const StreamStats& stats, const std::vector<C
   if (o.dpi <= 0) o.dpi = 300;
   Writer w(paper, stats, boxes, o, error, error_size);
   return w.write(out);
+}
+
+bool add_pdf_pages(const PdfDocument& doc, const Paper& paper, const StreamStats& stats,
+                   const std::vector<ChartBox>& boxes, const std::vector<PageNote>& notes, const OutputOptions& opts,
+                   char* error, size_t error_size, bool* cairo_failed, int* pages) {
+  OutputOptions o = opts;
+  if (o.dpi <= 0) o.dpi = 300;
+  Writer w(paper, stats, boxes, o, error, error_size, &notes);
+  return w.add_to(doc.surface, doc.cr, cairo_failed, pages);
 }
 
 }  // namespace kin::preview

@@ -9,8 +9,11 @@
 // - poster: the whole chart on one long page (PDF UserUnit past 200 inches).
 #pragma once
 
+#include <cairo.h>
+
 #include <cstddef>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "preview/output_options.h"
@@ -22,6 +25,20 @@ namespace kin::preview {
 // `boxes` holds the text to lay under the ink (empty: none).
 bool write_pdf(const Paper& paper, const StreamStats& stats, const std::vector<ChartBox>& boxes,
                const OutputOptions& opts, std::FILE* out, char* error, size_t error_size);
+
+// A PDF document open for pages (a book's).
+struct PdfDocument {
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cr = nullptr;
+};
+
+// As write_pdf, the chart's pages after those `doc` has, each with the
+// notes of the units it shows in a band at its foot; *pages counts them on.
+// *cairo_failed tells a failure of cairo's, after which the document must
+// not be finished.
+bool add_pdf_pages(const PdfDocument& doc, const Paper& paper, const StreamStats& stats,
+                   const std::vector<ChartBox>& boxes, const std::vector<PageNote>& notes, const OutputOptions& opts,
+                   char* error, size_t error_size, bool* cairo_failed, int* pages);
 
 // The units (counted from 1) that start on sheet `sheet` (from 0): false
 // when none does.

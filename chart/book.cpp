@@ -1,0 +1,165 @@
+#include "chart/book.h"
+
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <tuple>
+
+#include "chart/printed.h"
+#include "compose/text_line.h"
+#include "gedcom/gedcom.h"
+#include "layout/connectors.h"
+#include "layout/family.h"
+#include "layout/slot_table.h"
+#include "platform/batch/batch.h"
+#include "platform/exit.h"
+#include "platform/memory_source.h"
+#include "platform/output/output_file.h"
+#include "preview/book.h"
+#include "preview/chart.h"
+#include "print/ibm8/band_printer.h"
+#include "print/lq24/band_printer.h"
+#include "print/print_report.h"
+#include "report/read_report.h"
+
+namespace kin::chart {
+
+// ---- what the boxes print --------------------------------------------------
+
+std::string printed_name(const PersonTable& t, int16_t p) {
+  TextLine line;
+  make_name_line(t.person[p], line);
+  const std::string_view s(line.c);
+  const size_t a = s.find_first_not_of(' ');
+  if (a == std::string_view::npos) return "";
+  const std::string_view cp437 = s.substr(a, s.find_last_not_of(' ') - a + 1);
+  std::string utf8;
+  icu::UnicodeString(cp437.data(), static_cast<int32_t>(cp437.size()), "ibm-437").toUTF8String(utf8);
+  return utf8;
+}
+
+namespace {
+
+// The year of one part of an events text: its last run of three or four digits.
+std::string year_in(std::string_view part) {
+  std::string year;
+  for (size_t i = 0; i < part.size();) {
+    size_t j = i;
+    while (j < part.size() && part[j] >= '0' && part[j] <= '9') ++j;
+    if (j - i == 3 || j - i == 4) year = std::string(part.substr(i, j - i));
+    i = j == i ? i + 1 : j;
+  }
+  return year;
+}
+
+}  // namespace
+
+std::string years_of(const PersonTable& t, int16_t p) {
+  const std::string_view e(t.person[p].events);
+  const size_t d = e.find("d. ");
+  const std::string_view birth = e.substr(0, std::min(e.find(';'), d));
+  const std::string born = e.substr(0, 3) == "b. " ? year_in(birth) : "";
+  const std::string died = d == std::string_view::npos ? "" : year_in(e.substr(d));
+  if (born.empty() && died.empty()) return "";
+  return born + "-" + died;
+}
+
+std::string sheet_of_unit(bool ibm, int unit) {
+  const preview::PrinterGeometry& g = preview::geometry(ibm ? preview::PrinterFamily::kIbm8 : preview::PrinterFamily::kLq24);
+  const int64_t sheet_rows = int64_t{preview::SHEET_INCHES} * g.rows_per_inch;
+  return "sheet " + std::to_string(int64_t{unit} * g.unit_rows / sheet_rows + 1);
+}
+
+namespace {
+
+// Each record's unit: a descendant's own, a spouse's that of the box they
+// are shown in; -1 for one shown in none.
+std::vector<int16_t> units_of_records(const Run& core) {
+  const PersonTable& t = core.people;
+  std::vector<int16_t> unit(static_cast<size_t>(t.last_person + 1), -1);
+  for (int16_t g = 0; g < GENERATIONS; ++g) {
+    for (int16_t u = 0; u <= core.slots.last_unit; ++u) {
+      const int16_t p = core.slots.slot[g][u].person;
+      if (p < 0) continue;
+      unit[static_cast<size_t>(p)] = u;
+      for (const int16_t s : {first_spouse(t, p), second_spouse(t, p)}) {
+        if (s >= 0) unit[static_cast<size_t>(s)] = u;
+      }
+    }
+  }
+  return unit;
+}
+
+}  // namespace
+
+// ---- the name index --------------------------------------------------------
+
+struct NameIndex::Data {
+  struct Item {
+    std::string surname_key, given_key;
+    preview::IndexEntry entry;
+    int chart;
+    int unit;
+  };
+  std::unique_ptr<icu::Collator> collator;
+  std::vector<Item> items;
+
+  // The bytes that sort a text as the index does: letters alone, accents
+  // and case ignored.
+  std::string key(const char* cp437) const {
+    if (!collator) return cp437;
+    const icu::UnicodeString s(cp437, static_cast<int32_t>(std::strlen(cp437)), "ibm-437");
+    uint8_t buf[256];
+    const int32_t n = collator->getSortKey(s, buf, sizeof buf);
+    return std::string(reinterpret_cast<const char*>(buf), static_cast<size_t>(std::min<int32_t>(n, sizeof buf)));
+  }
+};
+
+NameIndex::NameIndex() : d_(new Data) {
+  UErrorCode status = U_ZERO_ERROR;
+  d_->collator.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+  if (U_FAILURE(status)) {
+    d_->collator.reset();
+  } else {
+    d_->collator->setStrength(icu::Collator::PRIMARY);
+  }
+}
+
+NameIndex::~NameIndex() { delete d_; }
+
+size_t NameIndex::size() const { return d_->items.size(); }
+
+void NameIndex::add(const Run& core, int chart, bool ibm) {
+  const PersonTable& t = core.people;
+  const std::vector<int16_t> unit = units_of_records(core);
+  for (int16_t p = 0; p <= t.last_person; ++p) {
+    const int u = unit[static_cast<size_t>(p)];
+    if (u < 0) continue;
+    Data::Item item{d_->key(t.person[p].surname), d_->key(t.person[p].given_names),
+                    {printed_name(t, p), years_of(t, p), "chart " + std::to_string(chart) + ", " + sheet_of_unit(ibm, u)},
+                    chart, u};
+    d_->items.push_back(std::move(item));
+  }
+}
+
+std::vector<preview::IndexEntry> NameIndex::sorted() const {
+  std::vector<const Data::Item*> order;
+  for (const Data::Item& i : d_->items) order.push_back(&i);
+  std::stable_sort(order.begin(), order.end(), [](const Data::Item* a, const Data::Item* b) {
+    return std::tie(a->surname_key, a->given_key, a->chart, a->unit) <
+           std::tie(b->surname_key, b->given_key, b->chart, b->unit);
+  });
+  std::vector<preview::IndexEntry> out;
+  out.reserve(order.size());
+  for (const Data::Item* i : order) out.push_back(i->entry);
+  return out;
+}
+
+}  // namespace kin::chart

@@ -1,0 +1,52 @@
+// kinprint-chart's books: a family of any size cut into charts that each
+// fit (kingedcom's File::book), printed one after another with the printing
+// core, into one PDF with an overview, notes where branches go on and the
+// name index; or as text, a line per box; or as printer files in a folder.
+// Also the name index of a single chart's PDF (--index).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "chart/options.h"
+#include "preview/book_contents.h"
+#include "print/print_run.h"
+#include "shell/program.h"
+
+namespace kin::chart {
+
+// The whole run of --book or --split.
+shell::Result run_book(const Options& o);
+
+// Where a unit's box stands when printed: "sheet 2", counted from 1.
+std::string sheet_of_unit(bool ibm, int unit);
+
+// The name index of the charts whose tables `core` held in turn: add each
+// chart after it is laid out, then take the lines sorted by surname and
+// given name, accents and case ignored.
+class NameIndex {
+ public:
+  NameIndex();
+  ~NameIndex();
+  NameIndex(const NameIndex&) = delete;
+  NameIndex& operator=(const NameIndex&) = delete;
+
+  // Everyone in the boxes of the chart numbered `chart` (from 1), laid
+  // out in `core`'s tables.
+  void add(const Run& core, int chart, bool ibm);
+  std::vector<preview::IndexEntry> sorted() const;
+  size_t size() const;
+
+ private:
+  struct Data;
+  Data* d_;
+};
+
+// The name a box prints for record p of the table (UTF-8, no blanks
+// around it).
+std::string printed_name(const PersonTable& t, int16_t p);
+
+// "1801-1870", "1801-", "-1870" or "" from record p's events text.
+std::string years_of(const PersonTable& t, int16_t p);
+
+}  // namespace kin::chart

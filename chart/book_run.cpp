@@ -1,0 +1,374 @@
+// kinprint-chart --book and --split: the family cut into charts, each laid
+// out once to know where every box stands, then printed one at a time.
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "chart/book.h"
+#include "chart/chart.h"
+#include "chart/printed.h"
+#include "compose/text_line.h"
+#include "gedcom/gedcom.h"
+#include "layout/slot_table.h"
+#include "platform/batch/batch.h"
+#include "platform/exit.h"
+#include "platform/memory_source.h"
+#include "platform/output/output_file.h"
+#include "preview/book.h"
+#include "preview/chart.h"
+#include "preview/page_size.h"
+#include "print/ibm8/band_printer.h"
+#include "print/lq24/band_printer.h"
+#include "print/print_report.h"
+#include "report/read_report.h"
+
+namespace kin::chart {
+
+namespace {
+
+using shell::OutputFormat;
+using shell::Result;
+
+// The printing core's tables and what the charts are printed to, in static
+// storage as the printing programs' run.
+struct BookRun {
+  Run core;
+  batch::InputFile in;
+  batch::MessageConsole console;
+  batch::BatchProcess process;
+  Printed printed;
+  std::optional<batch::SinkPrinter> printer;
+  output::OutputFile out;
+  std::string input_name;
+};
+
+BookRun g_book;
+
+Result fail(int code, const std::string& text) { return shell::fail(PROGRAM, code, text); }
+
+void end_of_run(int code, void* context) {
+  BookRun& b = *static_cast<BookRun*>(context);
+  if (code == 0) return;
+  (void)fail(code, b.out.write_failed() ? b.out.error() : b.console.messages());
+  b.out.discard();
+}
+
+// What each chart holds once laid out: every record's unit, the units,
+// the names of its branches' first people.
+struct Laid {
+  std::vector<int16_t> unit;
+  int units = 0;
+  std::vector<int16_t> roots;  // the records of generation 0 that are no spouse, in order
+  std::vector<std::string> root_names;
+};
+
+// The report into the core's tables, laid out as it will print, every
+// branch side by side.
+void lay_out(Run& core, const std::string& report) {
+  SpanSource in(reinterpret_cast<const uint8_t*>(report.data()), report.size());
+  if (read_report(in, core.people) != 0) end_program(EXIT_RENDER);  // a string is never unreadable
+  cut_event_texts(core.people);
+  clear_slot_table(core.slots);
+  assign_slots(core.people, core.slots, Roots::kEvery);
+}
+
+Laid laid_of(const Run& core) {
+  Laid l;
+  const PersonTable& t = core.people;
+  l.unit.assign(static_cast<size_t>(t.last_person + 1), -1);
+  for (int16_t g = 0; g < GENERATIONS; ++g) {
+    for (int16_t u = 0; u <= core.slots.last_unit; ++u) {
+      const int16_t p = core.slots.slot[g][u].person;
+      if (p >= 0) l.unit[static_cast<size_t>(p)] = u;
+    }
+  }
+  for (int16_t p = 0; p <= t.last_person; ++p) {
+    if (t.person[p].generation == 0 && !is_spouse_record(t.person[p])) {
+      l.roots.push_back(p);
+      l.root_names.push_back(printed_name(t, p));
+    }
+  }
+  l.units = core.slots.last_unit + 1;
+  return l;
+}
+
+int sheets_of(bool ibm, int units) {
+  if (units <= 0) return 1;
+  return std::stoi(sheet_of_unit(ibm, units - 1).substr(6));
+}
+
+std::string where(bool ibm, int chart, int unit) {
+  return "chart " + std::to_string(chart + 1) + ", " + sheet_of_unit(ibm, unit);
+}
+
+// The overview's lines: each chart's branches and where it hangs.
+preview::BookContents contents_of(const gedcom::File::Book& book, const std::vector<Laid>& laid, bool ibm) {
+  preview::BookContents c;
+  c.title = "Descendants of " + (laid[0].root_names.empty() ? std::string() : laid[0].root_names[0]);
+  c.summary = std::to_string(book.people) + " people (" + std::to_string(book.descendants) + " descendants and " +
+              std::to_string(book.people - book.descendants) + " spouses) in " + std::to_string(book.charts.size()) +
+              (book.charts.size() == 1 ? " chart" : " charts");
+  for (size_t i = 0; i < book.charts.size(); ++i) {
+    const gedcom::File::Chart& chart = book.charts[i];
+    preview::BookChart b;
+    for (const std::string& n : laid[i].root_names) b.branches += (b.branches.empty() ? "" : ", ") + n;
+    for (const gedcom::File::Branch& br : chart.branches) {
+      if (br.from_chart < 0) continue;
+      const auto& from = laid[static_cast<size_t>(br.from_chart)];
+      b.from_chart = br.from_chart + 1;
+      b.hangs = where(ibm, br.from_chart, from.unit[static_cast<size_t>(br.from_record)]);
+      break;
+    }
+    b.people = static_cast<int>(chart.records.size());
+    b.boxes = chart.boxes;
+    b.pages = sheets_of(ibm, laid[i].units);
+    c.charts.push_back(std::move(b));
+  }
+  return c;
+}
+
+// The notes in the margins of chart c (its tables in the core): where its
+// boxes' branches go on, and where each of its branches hangs.
+std::vector<preview::PageNote> notes_of(const gedcom::File::Book& book, const std::vector<Laid>& laid, size_t c,
+                                        const Run& core, bool ibm) {
+  std::vector<preview::PageNote> notes;
+  std::map<int, std::string> goes_on;  // record -> the charts it goes on in
+  for (size_t k = 0; k < book.charts.size(); ++k) {
+    for (const gedcom::File::Branch& b : book.charts[k].branches) {
+      if (b.from_chart != static_cast<int>(c)) continue;
+      std::string& s = goes_on[b.from_record];
+      const std::string n = std::to_string(k + 1);
+      if (s.find(" " + n + ",") == std::string::npos) s += " " + n + ",";
+    }
+  }
+  for (const auto& [record, charts] : goes_on) {
+    const std::string list = charts.substr(1, charts.size() - 2);
+    const bool several = list.find(',') != std::string::npos;
+    notes.push_back({laid[c].unit[static_cast<size_t>(record)] + 1,
+                     printed_name(core.people, static_cast<int16_t>(record)) + " continues in chart" +
+                         (several ? "s " : " ") + list});
+  }
+  const auto& branches = book.charts[c].branches;
+  for (size_t i = 0; i < branches.size() && i < laid[c].roots.size(); ++i) {
+    if (branches[i].from_chart < 0) continue;
+    const Laid& from = laid[static_cast<size_t>(branches[i].from_chart)];
+    const int16_t root = laid[c].roots[i];
+    notes.push_back({laid[c].unit[static_cast<size_t>(root)] + 1,
+                     laid[c].root_names[i] + ": continued from " +
+                         where(ibm, branches[i].from_chart, from.unit[static_cast<size_t>(branches[i].from_record)])});
+  }
+  return notes;
+}
+
+// Chart c's report printed by the core into the run's printout (and into
+// `file`, a printer file, when given).
+Result print_one(const Options& o, const std::string& report, std::FILE* file) {
+  BookRun& b = g_book;
+  const preview::PrinterFamily family = o.ibm ? preview::PrinterFamily::kIbm8 : preview::PrinterFamily::kLq24;
+  b.printed.start(family, file, o.picture.paper_inches);
+  b.core.roots = Roots::kEvery;
+  SpanSource source(reinterpret_cast<const uint8_t*>(report.data()), report.size());
+  print_report(b.core, source, b.input_name.c_str(), o.ibm ? ibm8::BUILD : lq24::BUILD);
+  if (b.core.printer.finish() != 0) b.process.exit(EXIT_FILE);
+  if (!b.printed.finish()) {
+    const preview::StreamError& e = b.printed.printout().error();
+    b.out.discard();
+    return fail(EXIT_RENDER, "the printer stream is invalid at offset " + std::to_string(e.offset) + ": " + e.message);
+  }
+  return Result::go_on();
+}
+
+// The GEDCOM file read and PERSON found.
+Result open_family(const Options& o, gedcom::File& file, int* person) {
+  BookRun& b = g_book;
+  const std::string& input = o.files[0];
+  b.input_name = input == "-" ? "standard input" : input;
+  switch (b.in.open(input.c_str())) {
+    case OpenResult::kOpened: break;
+    case OpenResult::kNotFound: return fail(EXIT_FILE, "I can't find " + input);
+    case OpenResult::kCannotOpen: return fail(EXIT_FILE, "I can't open " + input);
+  }
+  if (const int err = b.in.read_head(); err != 0) {
+    return fail(EXIT_FILE, "cannot read " + b.input_name + ": " + std::strerror(err));
+  }
+  if (!looks_like_gedcom(b.in.head(), b.in.head_size())) {
+    return usage_error(b.input_name + " is not a GEDCOM file: a book is made of a GEDCOM file's family");
+  }
+  gedcom::Result r;
+  if (input != "-" && b.in.regular()) {
+    r = file.open(input);
+  } else {
+    std::string bytes;
+    uint8_t buf[1 << 16];
+    for (long n; (n = b.in.read(buf, sizeof buf)) != 0;) {
+      if (n < 0) return fail(EXIT_FILE, "cannot read " + b.input_name + ": " + std::strerror(static_cast<int>(-n)));
+      bytes.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
+    }
+    r = file.parse(std::move(bytes), b.input_name);
+  }
+  if (r.ok()) r = file.resolve(o.files[1], person);
+  return r.ok() ? Result::go_on() : fail(r.exit_code, r.message);
+}
+
+// The operands and options a book takes.
+Result check_book_usage(const Options& o) {
+  const bool text = o.format == OutputFormat::kText;
+  const bool split = !o.split.empty();
+  const size_t want = text || split ? 2 : 3;
+  if (o.files.size() < 2) return usage_error("a book needs FILE.ged and the PERSON whose descendants it holds");
+  if (o.files.size() != want) {
+    if (want == 2) return usage_error(std::string(split ? "--split DIR" : "--text") + " takes no OUTPUT, not '" + o.files[2] + "'");
+    return usage_error("no OUTPUT given: name the book's PDF (BOOK.pdf), or --text");
+  }
+  if (want == 3) {
+    const OutputFormat f = o.format != OutputFormat::kNone ? o.format : shell::format_of_path(o.files[2]);
+    if (f != OutputFormat::kPdf) return usage_error("a book is a PDF: name OUTPUT BOOK.pdf, or use --text or --split DIR");
+  }
+  if (o.picture.output.layout == preview::PdfLayout::kActualSize) {
+    return usage_error("--actual-size does not go with --book: its pages have no room for the notes");
+  }
+  return Result::go_on();
+}
+
+std::string page_name(const preview::PageSize& p) {
+  struct Named {
+    const char* name;
+    double w, h;
+  };
+  static constexpr Named NAMES[] = {{"Letter", 8.5, 11}, {"A4", 8.27, 11.69}, {"Legal", 8.5, 14}, {"A3", 11.69, 16.54},
+                                    {"Tabloid", 11, 17}};
+  const double w = std::min(p.width, p.height), h = std::max(p.width, p.height);
+  for (const Named& n : NAMES) {
+    if (std::abs(w - n.w) < 0.03 && std::abs(h - n.h) < 0.03) return n.name;
+  }
+  char s[64];
+  std::snprintf(s, sizeof s, "%.2f x %.2f inches", w, h);
+  return s;
+}
+
+// A failed write is told as such, whatever the library made of it.
+Result book_failed(const preview::OutputError& e) {
+  BookRun& b = g_book;
+  const bool failed_write = b.out.write_failed();
+  const std::string why = failed_write ? b.out.error() : e.message;
+  b.out.discard();
+  return fail(failed_write ? EXIT_FILE : EXIT_RENDER, why);
+}
+
+// The printing core prints to the run's printout; OUTPUT opened for it.
+Result open_output(const Options& o, const std::string& output) {
+  BookRun& b = g_book;
+  if (output::same_file(o.files[0], output)) return usage_error("OUTPUT " + output + " is INPUT itself");
+  output::guard_output_signals();
+  if (!b.out.open(output)) return fail(EXIT_FILE, b.out.error());
+  b.printer.emplace(b.printed, output.c_str());
+  b.core.platform = Platform{&b.console, nullptr, &*b.printer, &b.process};
+  return Result::go_on();
+}
+
+Result write_pdf_book(const Options& o, const gedcom::File::Book& book, const std::vector<Laid>& laid,
+                      const NameIndex& index) {
+  BookRun& b = g_book;
+  if (Result r = open_output(o, o.files[2]); r.ended()) return r;
+  preview::OutputOptions pic = o.picture.output;
+  pic.format = preview::OutputFormat::kPdf;
+  if (!o.picture.page_given) pic.page = preview::system_page_size();
+  preview::OutputError e;
+  int units = 0;
+  preview::PdfBook pdf(pic, b.out.stream());
+  bool ok = pdf.overview(contents_of(book, laid, o.ibm), &e);
+  for (size_t c = 0; c < book.charts.size() && ok; ++c) {
+    if (Result r = print_one(o, book.charts[c].report, nullptr); r.ended()) return r;
+    std::vector<preview::ChartBox> boxes;
+    ok = (!pic.text_layer || preview::read_boxes(b.printed.printout(), &boxes, &e)) &&
+         pdf.chart(b.printed.printout(), boxes, notes_of(book, laid, c, b.core, o.ibm), &e);
+    b.printed.release();
+    units += laid[c].units;
+  }
+  ok = ok && pdf.index(index.sorted(), &e) && pdf.finish(&e);
+  if (!ok) return book_failed(e);
+  if (!b.out.commit()) return fail(EXIT_FILE, b.out.error());
+  std::fprintf(stderr, "%s: %d people, %zu chart%s, %d units, %d pages of %s, wrote %s\n", PROGRAM.name, book.people,
+               book.charts.size(), book.charts.size() == 1 ? "" : "s", units, pdf.pages(), page_name(pic.page).c_str(),
+               b.out.name().c_str());
+  return Result::done();
+}
+
+// Every box of every chart as text, a line each, its chart first.
+Result write_text_book(const Options& o, const gedcom::File::Book& book) {
+  BookRun& b = g_book;
+  b.printer.emplace(b.printed, "standard output");
+  b.core.platform = Platform{&b.console, nullptr, &*b.printer, &b.process};
+  preview::OutputOptions pic = o.picture.output;
+  pic.format = preview::OutputFormat::kText;
+  for (size_t c = 0; c < book.charts.size(); ++c) {
+    if (Result r = print_one(o, book.charts[c].report, nullptr); r.ended()) return r;
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* mem = open_memstream(&text, &size);
+    if (mem == nullptr) throw std::bad_alloc();
+    preview::OutputError e;
+    const bool ok = preview::write_chart(b.printed.printout(), pic, mem, &e);
+    std::fclose(mem);
+    const std::unique_ptr<char, decltype(&std::free)> held(text, &std::free);
+    b.printed.release();
+    if (!ok) return fail(EXIT_RENDER, e.message);
+    for (const char* line = text; *line != '\0';) {
+      const char* end = std::strchr(line, '\n');
+      const size_t n = end == nullptr ? std::strlen(line) : static_cast<size_t>(end - line);
+      std::printf("%zu\t%.*s\n", c + 1, static_cast<int>(n), line);
+      line += n + (end == nullptr ? 0 : 1);
+    }
+  }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    return fail(EXIT_FILE, std::string("cannot write standard output: ") + std::strerror(errno));
+  }
+  std::fprintf(stderr, "%s: %d people, %zu chart%s, wrote standard output\n", PROGRAM.name, book.people,
+               book.charts.size(), book.charts.size() == 1 ? "" : "s");
+  return Result::done();
+}
+
+Result write_book(const Options& o, const gedcom::File::Book& book, const std::vector<Laid>& laid,
+                  const NameIndex& index) {
+  if (o.format == OutputFormat::kText) return write_text_book(o, book);
+  if (!o.split.empty()) return fail(EXIT_USAGE, "--split DIR is not made yet");
+  return write_pdf_book(o, book, laid, index);
+}
+
+}  // namespace
+
+Result run_book(const Options& o) {
+  if (Result r = check_book_usage(o); r.ended()) return r;
+  BookRun& b = g_book;
+  b.process.set_way_out(end_of_run, &b);
+  set_way_out(WayOut{&b.console, &b.process});
+  gedcom::File file;
+  int person = 0;
+  if (Result r = open_family(o, file, &person); r.ended()) return r;
+  gedcom::File::Book book;
+  std::string notes;
+  const int generations = o.generations_given ? o.gedcom.generations : 0;
+  if (gedcom::Result r = file.book(person, o.gedcom, generations, book, notes); !r.ok()) {
+    return fail(r.exit_code, r.message);
+  }
+  // Every chart laid out once: where each box stands, for the notes, the
+  // overview and the index, before a page is written.
+  std::vector<Laid> laid;
+  NameIndex index;
+  for (size_t c = 0; c < book.charts.size(); ++c) {
+    lay_out(b.core, book.charts[c].report);
+    laid.push_back(laid_of(b.core));
+    index.add(b.core, static_cast<int>(c + 1), o.ibm);
+  }
+  return write_book(o, book, laid, index);
+}
+
+}  // namespace kin::chart

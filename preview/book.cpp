@@ -1,0 +1,98 @@
+#include "preview/book.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
+#include <cstdio>
+
+#include "preview/book_pages.h"
+#include "preview/pdf_out.h"
+
+namespace kin::preview {
+
+namespace {
+
+cairo_status_t write_to(void* closure, const unsigned char* data, unsigned int length) {
+  auto* out = static_cast<std::FILE*>(closure);
+  return std::fwrite(data, 1, length, out) == length ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+}  // namespace
+
+struct PdfBook::Document {
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cr = nullptr;
+  PdfDocument pages() const { return PdfDocument{surface, cr}; }
+};
+
+PdfBook::PdfBook(const OutputOptions& options, std::FILE* out) : doc_(std::make_unique<Document>()), options_(options) {
+  if (options_.dpi <= 0) options_.dpi = 300;
+  doc_->surface = cairo_pdf_surface_create_for_stream(write_to, out, 72, 72);
+  // A fixed creation date keeps the same family giving the same file.
+  cairo_pdf_surface_set_metadata(doc_->surface, CAIRO_PDF_METADATA_CREATE_DATE, "");
+  cairo_pdf_surface_set_metadata(doc_->surface, CAIRO_PDF_METADATA_TITLE, "Descendant charts");
+  doc_->cr = cairo_create(doc_->surface);
+}
+
+PdfBook::~PdfBook() {
+  // After a failure of cairo's the document is left as it is (as a single
+  // chart's is): the program ends right after and removes the file.
+  if (broken_ || doc_->cr == nullptr) return;
+  cairo_destroy(doc_->cr);
+  cairo_surface_destroy(doc_->surface);
+}
+
+bool PdfBook::failed(OutputError* error, const char* what) {
+  const cairo_status_t s = cairo_status(doc_->cr);
+  if (s != CAIRO_STATUS_SUCCESS) {
+    broken_ = true;
+    std::snprintf(error->message, sizeof error->message, "%s",
+                  s == CAIRO_STATUS_NO_MEMORY ? "out of memory" : cairo_status_to_string(s));
+  } else if (what != nullptr) {
+    std::snprintf(error->message, sizeof error->message, "%s", what);
+  }
+  error->kind = OutputError::kRender;
+  return false;
+}
+
+bool PdfBook::overview(const BookContents& contents, OutputError* error) {
+  if (draw_overview(doc_->cr, doc_->surface, contents, options_.page, options_.margin, &pages_)) return true;
+  return failed(error, nullptr);
+}
+
+bool PdfBook::chart(const Printout& printout, const std::vector<ChartBox>& boxes, const std::vector<PageNote>& notes,
+                    OutputError* error) {
+  bool cairo_failed = false;
+  if (add_pdf_pages(doc_->pages(), printout.paper(), printout.stats(), boxes, notes, options_, error->message,
+                    sizeof error->message, &cairo_failed, &pages_)) {
+    return true;
+  }
+  broken_ = broken_ || cairo_failed;
+  error->kind = OutputError::kRender;
+  return false;
+}
+
+bool PdfBook::index(const std::vector<IndexEntry>& index, OutputError* error) {
+  if (draw_index(doc_->cr, doc_->surface, index, options_.page, options_.margin, &pages_)) return true;
+  return failed(error, nullptr);
+}
+
+bool PdfBook::finish(OutputError* error) {
+  if (broken_) return false;
+  cairo_destroy(doc_->cr);
+  doc_->cr = nullptr;
+  cairo_surface_finish(doc_->surface);
+  const cairo_status_t status = cairo_surface_status(doc_->surface);
+  cairo_surface_destroy(doc_->surface);
+  // Cairo and fontconfig keep their caches until told to let go.
+  cairo_debug_reset_static_data();
+  FcFini();
+  if (status == CAIRO_STATUS_SUCCESS) return true;
+  std::snprintf(error->message, sizeof error->message, "%s",
+                status == CAIRO_STATUS_NO_MEMORY ? "out of memory" : cairo_status_to_string(status));
+  error->kind = OutputError::kRender;
+  return false;
+}
+
+}  // namespace kin::preview
