@@ -244,6 +244,11 @@ Name name_of(const File::Data& d, uint32_t p) {
   const PersonTexts person = texts_of(d, p);
   auto text = [&](std::string_view raw) { return clean(to_utf8(value_head(raw), d.charset)); };
   std::string full = text(person.name);
+  // A name in another script, where the file gives it in Latin letters too.
+  if (!person.romanised.empty() && other_script(full)) {
+    std::string latin = text(person.romanised);
+    if (!other_script(latin)) full = latin;
+  }
   std::string before = full, between, after;
   if (size_t slash = full.find('/'); slash != std::string::npos) {
     before = std::string(trim(std::string_view(full).substr(0, slash)));

@@ -2,6 +2,7 @@
 // for the field separators.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,13 @@ TEST(Report, NameFromItsPartsOrItsText) {
       {"1 NAME First /One/\n1 NAME Second /Two/\n", "ONE", "First "},  // the first NAME
       {"1 NAME Ma\n2 CONC ry /Ro\n2 CONC e/\n", "ROE", "Mary "},
       {"1 NAME Al@@an /X/\n", "X", "Al@an "},
+      // Another script: the file's Latin form where it gives one, else
+      // transliterated, each word of the given names capitalised.
+      {"1 NAME \xE5\xB1\xB1\xE7\x94\xB0 \xE5\xA4\xAA\xE9\x83\x8E /\xE5\xB1\xB1\xE7\x94\xB0/\n2 ROMN Taro /Yamada/\n", "YAMADA", "Taro "},
+      {"1 NAME \xE5\xB1\xB1\xE7\x94\xB0 /\xE5\xB1\xB1\xE7\x94\xB0/\n2 TRAN Taro /Yamada/\n3 LANG ja-Latn\n", "YAMADA", "Taro "},
+      {"1 NAME \xD7\x93\xD7\x95\xD7\x93 /\xD7\x9B\xD7\x94\xD7\x9F/\n", "KHN", "Dwd "},
+      {"1 NAME \xD0\x90\xD0\xBD\xD0\xBD\xD0\xB0 /\xD0\x9A\xD0\xB0\xD1\x80\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xBD\xD0\xB0/\n2 FONE Anna /Karenina/\n", "KARENINA", "Anna "},
+      {"1 NAME Ji\xC5\x99\xC3\xAD /Nov\xC3\xA1k/\n2 ROMN Jiri /Novak/\n", "NOVAK", "Jir\xA1 "},  // Latin: as written
   };
   for (const Case& c : cases) {
     std::string g = std::string("0 HEAD\n0 @I1@ INDI\n") + c.record + "0 TRLR\n";
@@ -78,6 +86,21 @@ TEST(Report, NameFromItsPartsOrItsText) {
   }
 }
 
+
+// A name or date of a megabyte in another script: only its head is read
+// (it took a minute when the whole value was transliterated before the cut).
+TEST(Report, ALongValueInAnotherScriptIsCutBeforeItIsTransliterated) {
+  std::string cyrillic;
+  for (int i = 0; i < 100000; ++i) cyrillic += "\xD0\x96\xD0\xB0\xD1\x80\xD0\xB0 ";  // "Zara" in Latin letters
+  std::string g = "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME " + cyrillic + "/" + cyrillic + "/\n1 BIRT\n2 DATE " +
+                  cyrillic + "1850\n0 TRLR\n";
+  auto start = std::chrono::steady_clock::now();
+  std::vector<Back> back = read_back(report_of(g, "I1"));
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].given.substr(0, 5), "Zara ");
+  EXPECT_LT(seconds, 5.0);
+}
 
 // A box's name line holds 27 characters: a name is fitted as a person
 // abbreviates it. Names of the royal, PAF and torture files among them.

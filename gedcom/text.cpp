@@ -119,20 +119,49 @@ int cp437_letter(UChar32 c) {
   return -1;
 }
 
-// Any script to Latin, then Latin to ASCII: made once, when a text first
-// needs it, as building it takes some milliseconds; each thread uses its
+// The transliteration of one script to ASCII ("Hebrew-Latin; Latin-ASCII",
+// Latin-ASCII alone for Latin letters): each made once, when a text first
+// needs it, as building one takes milliseconds (Han's a tenth of a second),
+// so that a file without other scripts pays for none; each thread uses its
 // own copy, as a transliterator is not to be shared between threads.
-icu::Transliterator* to_ascii() {
-  static std::once_flag once;
-  static std::unique_ptr<icu::Transliterator> master;
-  std::call_once(once, [] {
+icu::Transliterator* to_ascii(UScriptCode script) {
+  constexpr int SCRIPTS = 256;
+  static std::once_flag once[SCRIPTS];
+  static std::unique_ptr<icu::Transliterator> master[SCRIPTS];
+  int k = script >= 0 && script < SCRIPTS ? static_cast<int>(script) : static_cast<int>(USCRIPT_COMMON);
+  if (k == USCRIPT_INHERITED || k == USCRIPT_UNKNOWN) k = USCRIPT_COMMON;
+  std::call_once(once[k], [k] {
     UErrorCode status = U_ZERO_ERROR;
-    master.reset(icu::Transliterator::createInstance("Any-Latin; Latin-ASCII", UTRANS_FORWARD, status));
-    if (U_FAILURE(status)) master.reset();
+    std::string from = k == USCRIPT_LATIN ? "" : k == USCRIPT_COMMON ? "Any-Latin; " :
+                       std::string(uscript_getName(static_cast<UScriptCode>(k))) + "-Latin; ";
+    master[k].reset(icu::Transliterator::createInstance(icu::UnicodeString::fromUTF8(from + "Latin-ASCII"),
+                                                        UTRANS_FORWARD, status));
+    if (U_FAILURE(status)) {
+      status = U_ZERO_ERROR;  // no rules of its own for this script: the general ones
+      master[k].reset(icu::Transliterator::createInstance("Any-Latin; Latin-ASCII", UTRANS_FORWARD, status));
+    }
+    if (U_FAILURE(status)) master[k].reset();
   });
-  if (!master) return nullptr;
-  thread_local std::unique_ptr<icu::Transliterator> mine(master->clone());
-  return mine.get();
+  if (!master[k]) return nullptr;
+  thread_local std::unique_ptr<icu::Transliterator> mine[SCRIPTS];
+  if (!mine[k]) mine[k].reset(master[k]->clone());
+  return mine[k].get();
+}
+
+UScriptCode script_of(UChar32 c) {
+  UErrorCode status = U_ZERO_ERROR;
+  UScriptCode s = uscript_getScript(c, &status);
+  return U_FAILURE(status) ? USCRIPT_COMMON : s;
+}
+
+// Each word of a transliterated run begins with a capital.
+void capitalise_words(icu::UnicodeString& run) {
+  bool start = true;
+  for (int32_t k = 0; k < run.length(); ++k) {
+    char16_t c = run.charAt(k);
+    if (start && c >= u'a' && c <= u'z') run.setCharAt(k, static_cast<char16_t>(c - 32));
+    start = c == u' ';
+  }
 }
 
 void put_report_byte(std::string& out, UChar32 c) {
@@ -152,9 +181,6 @@ void prepare_text_threads() {
   UErrorCode status = U_ZERO_ERROR;
   icu::Normalizer2::getNFCInstance(status);
   icu::Normalizer2::getNFKDInstance(status);
-  to_ascii();
-  fold_for_match("\xC3\x9F\xC5\x82");  // one run through every piece
-  to_report_text("\xC3\x9F\xD0\x96", true);
 }
 
 Bom detect_bom(std::string_view b, size_t* len) {
@@ -283,16 +309,25 @@ std::string to_report_text(std::string_view utf8, bool upper) {
       i = s.moveIndex32(i, 1);
       continue;
     }
+    // A run is of one script; marks and blanks go with it.
+    UScriptCode script = USCRIPT_COMMON;
     int32_t j = i;
     while (j < s.length()) {
       UChar32 d = s.char32At(j);
-      if (d < 0x80 || cp437_letter(d) >= 0) break;
+      if (d < 0x80 && d != ' ') break;
+      if (cp437_letter(d) >= 0) break;
+      UScriptCode here = d == ' ' ? USCRIPT_COMMON : script_of(d);
+      bool joins = here == USCRIPT_COMMON || here == USCRIPT_INHERITED;
+      if (!joins && script != USCRIPT_COMMON && here != script) break;
+      if (!joins) script = here;
       j = s.moveIndex32(j, 1);
     }
+    while (j > i && s.charAt(j - 1) == u' ') --j;  // a blank after the run is the text's own
     icu::UnicodeString run(s, i, j - i);
-    if (icu::Transliterator* t = to_ascii()) {
+    if (icu::Transliterator* t = to_ascii(script)) {
       t->transliterate(run);
       if (upper) run.toUpper(icu::Locale::getRoot());
+      else if (script != USCRIPT_LATIN) capitalise_words(run);
     }
     for (int32_t k = 0; k < run.length(); k = run.moveIndex32(k, 1)) {
       UChar32 r = run.char32At(k);
@@ -301,6 +336,18 @@ std::string to_report_text(std::string_view utf8, bool upper) {
     i = j;
   }
   return out;
+}
+
+bool other_script(std::string_view utf8) {
+  if (is_ascii(utf8)) return false;
+  icu::UnicodeString s = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  for (int32_t i = 0; i < s.length(); i = s.moveIndex32(i, 1)) {
+    UChar32 c = s.char32At(i);
+    if (c < 0x80 || !u_isalpha(c)) continue;
+    UScriptCode script = script_of(c);
+    if (script != USCRIPT_LATIN && script != USCRIPT_COMMON && script != USCRIPT_INHERITED) return true;
+  }
+  return false;
 }
 
 std::string fold_for_match(std::string_view utf8) {
@@ -324,7 +371,7 @@ std::string fold_for_match(std::string_view utf8) {
     kept.foldCase();
     // Letters with a stroke have no decomposition; Latin-ASCII finds their
     // base letter (l for l with stroke, o for o with stroke).
-    if (icu::Transliterator* t = to_ascii()) {
+    if (icu::Transliterator* t = to_ascii(USCRIPT_LATIN)) {
       icu::UnicodeString latin;
       for (int32_t i = 0; i < kept.length(); i = kept.moveIndex32(i, 1)) {
         UChar32 c = kept.char32At(i);

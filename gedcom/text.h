@@ -39,6 +39,9 @@ std::string to_utf8(std::string_view raw, Charset charset);
 // capitals (surnames).
 std::string to_report_text(std::string_view utf8, bool upper);
 
+// Whether UTF-8 text holds a letter of a script other than Latin.
+bool other_script(std::string_view utf8);
+
 // Makes ICU's shared instances (normalisers, the transliteration) on this
 // thread, before threads that use them start.
 void prepare_text_threads();

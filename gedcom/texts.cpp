@@ -93,6 +93,7 @@ struct Scan {
       else if (line.tag == "NPFX") part = &t.prefix;
       else if (line.tag == "NSFX") part = &t.suffix;
       else if (line.tag == "SPFX") part = &t.surname_prefix;
+      else if (line.tag == "ROMN" || line.tag == "FONE" || line.tag == "TRAN") part = &t.romanised;
       if (part != nullptr && part->empty()) {
         *part = line.value;
         continue_with(part, 2);

@@ -238,6 +238,7 @@ struct File::Data {
 struct PersonTexts {
   std::string_view name;  // the first NAME's text
   std::string_view given, surname, prefix, suffix, surname_prefix;  // its parts
+  std::string_view romanised;  // its first ROMN, FONE or TRAN: the name in other letters
   std::string_view birth, christening, death, burial, other_date;   // DATE texts
   bool death_event = false;  // a DEAT or BURI, with or without a date
   bool has_name = false;
