@@ -2,14 +2,20 @@
 // kinprint-preview) does to what stands at OUTPUT: a link's target, a file
 // nobody may write, a file in a folder that takes no new file. A run that
 // fails leaves it as it was; one that succeeds replaces it whole.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/child_process.h"
@@ -22,6 +28,7 @@ using fakes::RunResult;
 using fakes::TempDir;
 
 const std::string FAMILY = std::string(KINPRINT_EXAMPLES) + "/family.ged";
+const std::string WIDEST = std::string(KINPRINT_EXAMPLES) + "/widest.txt";
 
 struct Program {
   const char* name;
@@ -143,6 +150,71 @@ TEST(EveryProgramsOutput, AFileInAFolderThatTakesNoNewFileIsWrittenOnlyWhenCompl
     EXPECT_GT(fakes::read_file(out).size(), 512u);
     EXPECT_EQ(names_in(sealed), std::vector<std::string>{p.output});
     chmod(sealed.c_str(), 0755);
+  }
+}
+
+// Starts PROGRAM with ARGS, its output and messages thrown away and no core
+// file (SIGXCPU and SIGQUIT would leave one); its process id.
+pid_t start(const std::string& program, const std::vector<std::string>& args) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    for (const int fd : {0, 1, 2}) dup2(null, fd);
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// True once FOLDER holds a hidden file, before PID ends (or 60 s pass).
+bool temporary_file_appears(const std::string& folder, pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    for (const std::string& name : names_in(folder))
+      if (name[0] == '.') return true;
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return false;
+}
+
+// Only SIGHUP, SIGINT and SIGTERM once removed the hidden temporary file of
+// kinprint-chart and kinprint-preview; SIGQUIT, SIGXCPU, SIGUSR1 and
+// SIGALRM left it (a megabyte or more) beside OUTPUT. Each signal is sent
+// while the picture is being written (1200 dpi: seconds of it).
+TEST(EveryProgramsOutput, EverySignalThatEndsTheRunRemovesItsTemporaryFile) {
+  TempDir inputs;
+  RunOptions o;
+  o.args = {WIDEST, inputs.file("widest.prn")};
+  ASSERT_EQ(fakes::run_built_program(KINPRINT_CHART, o).exit_code, 0);
+  const std::pair<const char*, std::vector<std::string>> runs[] = {
+      {KINPRINT_CHART, {"--dpi", "1200", WIDEST}},
+      {KINPRINT_PREVIEW, {"--dpi", "1200", inputs.file("widest.prn")}},
+  };
+  for (const auto& [program, args] : runs) {
+    for (const int sig : {SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL}) {
+      SCOPED_TRACE(std::string(program) + ", " + strsignal(sig));
+      TempDir dir;
+      dir.write("chart.pdf", OLD);
+      std::vector<std::string> with_output = args;
+      with_output.push_back(dir.file("chart.pdf"));
+      const pid_t pid = start(program, with_output);
+      const bool appeared = temporary_file_appears(dir.path(), pid);
+      kill(pid, sig);
+      int status = 0;
+      waitpid(pid, &status, 0);
+      ASSERT_TRUE(appeared) << "the run ended before its temporary file was seen";
+      ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+      EXPECT_EQ(WTERMSIG(status), sig);
+      EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"chart.pdf"});
+      EXPECT_EQ(dir.read("chart.pdf"), OLD);
+    }
   }
 }
 

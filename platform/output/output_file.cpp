@@ -117,11 +117,10 @@ bool OutputFile::open_file(const std::string& path) {
 }
 
 bool OutputFile::open_temporary(const struct stat* replaced) {
-  std::string name = hidden_beside(target_);
-  const int fd = mkostemp(name.data(), O_CLOEXEC);
+  std::string name;
+  const int fd = make_pending(target_, false, &name, &pending_);
   if (fd < 0) return false;
   temporary_ = name;
-  pending_ = add_pending(temporary_, false);
   // The mode a new file would get, or the mode (and owner) of the file replaced.
   if (replaced != nullptr) {
     const bool owned = fchown(fd, replaced->st_uid, replaced->st_gid) == 0;

@@ -84,10 +84,9 @@ bool OutputFolder::open(const std::string& dir, const std::string& keep) {
     gid_ = st.st_gid;
     if (!check_earlier_set(keep)) return false;
   }
-  std::string name = hidden_beside(target_);
-  if (mkdtemp(name.data()) == nullptr) return refuse(dir_, errno);
+  std::string name;
+  if (make_pending(target_, true, &name, &pending_) < 0) return refuse(dir_, errno);
   temporary_ = name;
-  pending_ = add_pending(temporary_, true);
   return true;
 }
 

@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <cstring>
 
 #include "platform/output/output_file.h"
+#include "platform/output/paths.h"
 
 namespace kin::output {
 
@@ -75,6 +78,28 @@ void drop_pending(int slot) {
   if (slot < 0 || slot >= SLOTS) return;
   g_pending[slot].set.store(false);
   g_pending[slot].taken.store(false);
+}
+
+int make_pending(const std::string& path, bool folder, std::string* name, int* slot) {
+  static constexpr char LETTERS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string base = base_of(path);
+  if (base.size() > 200) base.resize(200);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[12];
+    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
+    *name = folder_of(path) + "/." + base + ".";
+    for (const unsigned char r : random) *name += LETTERS[r % (sizeof LETTERS - 1)];
+    *slot = add_pending(*name, folder);
+    const int fd = folder ? mkdir(name->c_str(), 0700) : ::open(name->c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    const int e = errno;
+    drop_pending(*slot);
+    *slot = -1;
+    errno = e;
+    if (e != EEXIST) return -1;
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 bool empty_folder(int fd) {

@@ -14,6 +14,13 @@ namespace kin::output {
 int add_pending(const std::string& path, bool folder);
 void drop_pending(int slot);
 
+// Makes a hidden file (FOLDER false: opened for writing, mode 0600) or
+// folder (mode 0700) beside PATH, registered before it exists, so that a
+// signal at any moment finds it in the table: "FOLDER/.BASE.RANDOM". The
+// file's descriptor (0 for a folder), or -1 with errno; *NAME and *SLOT
+// then tell it.
+int make_pending(const std::string& path, bool folder, std::string* name, int* slot);
+
 // Removes what is in the folder FD (files only, not folders), without heap
 // or locks, so a signal handler may call it. False when an entry stays.
 bool empty_folder(int fd);
