@@ -127,11 +127,7 @@ Result gedcom_report(const Options& o, ChartRun& c) {
   if (!r.ok()) return gedcom_failed(r);
   std::string notes;
   r = file.report(person, o.gedcom, c.report, notes);
-  for (size_t at = 0; at < notes.size();) {
-    const size_t end = notes.find('\n', at);
-    shell::tell(PROGRAM, notes.substr(at, end == std::string::npos ? std::string::npos : end - at));
-    at = end == std::string::npos ? notes.size() : end + 1;
-  }
+  shell::tell_each_line(PROGRAM, notes);
   if (!r.ok()) return gedcom_failed(r);
   return Result::go_on();
 }

@@ -97,7 +97,7 @@ Result split(const Request& q, const File& file, int person) {
   std::vector<File::Part> parts;
   std::string index, notes;
   const kin::gedcom::Result r = file.split(person, q.options, parts, index, notes);
-  if (!notes.empty()) std::fputs(notes.c_str(), stderr);
+  kin::shell::tell_each_line(PROGRAM, notes);
   if (!r.ok()) return fail(r.exit_code, r.message);
   // The folder holds this split whole, or what it held before.
   kin::output::OutputFolder folder;
@@ -111,7 +111,7 @@ Result split(const Request& q, const File& file, int person) {
 Result report(const Request& q, const File& file, int person) {
   std::string text, notes;
   const kin::gedcom::Result r = file.report(person, q.options, text, notes);
-  if (!notes.empty()) std::fputs(notes.c_str(), stderr);
+  kin::shell::tell_each_line(PROGRAM, notes);
   if (!r.ok()) return fail(r.exit_code, r.message);
   if (q.output.empty() || q.output == "-") {
     if (!write_stdout(text)) return fail(EXIT_FILE, std::string("cannot write the report: ") + std::strerror(errno));

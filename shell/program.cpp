@@ -13,6 +13,14 @@ void tell(const Program& program, std::string_view message) {
   if (message.empty() || message.back() != '\n') std::fputc('\n', stderr);
 }
 
+void tell_each_line(const Program& program, std::string_view lines) {
+  while (!lines.empty()) {
+    const size_t end = lines.find('\n');
+    tell(program, lines.substr(0, end));
+    lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
+  }
+}
+
 Result fail(const Program& program, int exit_code, std::string_view message) {
   tell(program, message);
   return Result::end(exit_code);

@@ -47,6 +47,10 @@ class [[nodiscard]] Result {
 // first): a note, or the summary of a run.
 void tell(const Program& program, std::string_view message);
 
+// Tells each line of `lines` as a message of its own ("NAME: " before
+// every one): notes that do not end the run.
+void tell_each_line(const Program& program, std::string_view lines);
+
 // Tells `message` and returns the end with `exit_code`: the one way a
 // program ends with a message.
 Result fail(const Program& program, int exit_code, std::string_view message);

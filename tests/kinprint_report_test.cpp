@@ -101,6 +101,25 @@ TEST(KinprintReport, AReplacedReportKeepsItsMode) {
   }
 }
 
+// A note that does not stop the report names the program, as every other
+// line on standard error does; kinprint-chart tells it in the same words.
+TEST(KinprintReport, ANoteNamesTheProgram) {
+  TempDir dir;
+  // Peter is a child of his own family's child: a loop.
+  dir.write("loop.ged",
+            "0 HEAD\n1 CHAR UTF-8\n"
+            "0 @I1@ INDI\n1 NAME Anna /Miller/\n1 FAMS @F1@\n"
+            "0 @I2@ INDI\n1 NAME Peter /Holt/\n1 FAMC @F1@\n1 FAMS @F2@\n"
+            "0 @F1@ FAM\n1 WIFE @I1@\n1 CHIL @I2@\n"
+            "0 @F2@ FAM\n1 HUSB @I2@\n1 CHIL @I1@\n"
+            "0 TRLR\n");
+  const std::string note = " would be their own descendant (the file links them in a loop); written once\n";
+  const RunResult r = run(dir, {"loop.ged", "I1", "-o", "r.txt"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err.rfind("kinprint-report: @I", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), note.size())), note) << r.err;
+}
+
 TEST(KinprintReport, ExitCodesAndMessages) {
   TempDir dir;
   dir.write("family.ged", FAMILY);
