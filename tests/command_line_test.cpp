@@ -4,6 +4,7 @@
 // as unknown, in the same words.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -129,6 +130,57 @@ TEST_F(CommandLine, PreviewStatsToAFullDiskIsNoSuccess) {
   EXPECT_EQ(r.err.rfind("kinprint-preview: cannot write standard output: " + std::string(std::strerror(ENOSPC)) + "\n", 0),
             0u)
       << r.err;
+}
+
+// A GEDCOM file of `people` people, one family at its root.
+std::string many_people(int people) {
+  std::string g = "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Anna /Miller/\n1 FAMS @F1@\n";
+  for (int i = 2; i <= people; ++i) {
+    g += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Person" + std::to_string(i) + " /Name" +
+         std::to_string(i % 97) + "/\n1 BIRT\n2 DATE " + std::to_string(1800 + i % 200) + "\n";
+  }
+  return g + "0 @F1@ FAM\n1 WIFE @I1@\n1 CHIL @I2@\n0 TRLR\n";
+}
+
+// Under a small address-space limit every run of the GEDCOM programs either
+// succeeds or says that memory ran out (exit 4, nothing written): never an
+// abort for want of memory or of a thread.
+TEST(CommandLineBounds, LackOfMemoryIsOutOfMemoryNeverAnAbort) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limits tried";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limits tried";
+#endif
+#endif
+  TempDir dir;
+  dir.write("many.ged", many_people(60000));
+  for (const Program& p : {kPrograms[0], kPrograms[1]}) {
+    int ran_out = 0;
+    for (int mib = 32; mib <= 160; mib += 8) {
+      SCOPED_TRACE(std::string(p.name) + " in " + std::to_string(mib) + " MiB");
+      const std::string out = dir.file(p.bit == kReport ? "out.txt" : "out.png");
+      std::remove(out.c_str());
+      RunOptions o;
+      o.args = {"-c", "ulimit -v " + std::to_string(mib * 1024) + "; exec \"$0\" \"$@\"", p.path,
+                dir.file("many.ged"), "I1"};
+      if (p.bit == kReport) o.args.push_back("-o");
+      o.args.push_back(out);
+      const RunResult r = fakes::run_built_program("/bin/sh", o);
+      if (r.exit_code == 127) continue;  // too little even to load the program
+      if (r.exit_code == 0) {
+        EXPECT_TRUE(fakes::read_file(out).size() > 0);
+        continue;
+      }
+      EXPECT_EQ(r.exit_code, 4) << r.err;
+      EXPECT_EQ(r.err, std::string(p.name) + ": out of memory\n");
+      EXPECT_TRUE(fakes::read_file(out).empty());
+      ++ran_out;
+    }
+    if (p.bit == kReport) {
+      EXPECT_GT(ran_out, 0) << "no limit tried made it run out of memory";
+    }
+  }
 }
 
 // kinprint-chart prints with the printing core, never its console dialogue.
