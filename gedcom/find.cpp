@@ -3,6 +3,7 @@
 // ranked by how well they match.
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 #include "gedcom/dates.h"
 #include "gedcom/fields.h"
@@ -26,7 +27,7 @@ enum Match : uint8_t {
   WHOLE = 4,         // the name itself, given names and surname either way round
 };
 
-constexpr const char* PARTICLES[] = {"de",  "du",  "des", "del", "della", "di",  "da",  "dos", "das", "van",
+constexpr std::string_view PARTICLES[] = {"de",  "du",  "des", "del", "della", "di",  "da",  "dos", "das", "van",
                                      "von", "der", "den", "ter", "ten",   "zu",  "af",  "ap",  "ab",  "ferch",
                                      "verch", "le", "la", "of",  "the",   "bin", "ibn", "al"};
 
@@ -37,7 +38,7 @@ std::vector<std::string> match_words(std::string_view utf8) {
   std::vector<std::string> out;
   std::string word;
   auto end_word = [&] {
-    bool particle = std::any_of(std::begin(PARTICLES), std::end(PARTICLES), [&](const char* p) { return word == p; });
+    bool particle = word.size() <= 5 && std::find(std::begin(PARTICLES), std::end(PARTICLES), word) != std::end(PARTICLES);
     if (!word.empty() && !particle) out.push_back(word);
     word.clear();
   };
@@ -90,40 +91,72 @@ struct Score {
   bool operator>(const Score& o) const { return match != o.match ? match > o.match : words > o.words; }
 };
 
-Score score(const Query& q, const Name& n) {
+// Whether `word` (folded) can stand in a name: false only when the name is
+// plain ASCII without apostrophes and holds it nowhere, whatever the case.
+// Most names of a large file are told apart so without folding them.
+bool may_hold(const Name& n, const std::string& word) {
+  for (const std::string* part : {&n.prefix, &n.core, &n.suffix, &n.surname})
+    for (char c : *part)
+      if (static_cast<unsigned char>(c) >= 0x80 || c == '\'') return true;
+  auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); };
+  for (const std::string* part : {&n.prefix, &n.core, &n.suffix, &n.surname}) {
+    auto at = std::search(part->begin(), part->end(), word.begin(), word.end(),
+                          [&](char a, char b) { return lower(a) == b; });
+    if (at != part->end()) return true;
+  }
+  return false;
+}
+
+Score score(const Query& q, const Name& n, bool typos) {
+  if (!typos && !q.words.empty() && !may_hold(n, q.words[0])) return {};
   std::vector<std::string> core = match_words(n.core), surname = match_words(n.surname);
-  std::vector<std::string> given = match_words(n.given);
-  auto then = [](std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-  };
-  std::vector<std::string> all = then(given, surname);
-  Score s;
-  if (!q.words.empty() && (q.words == then(core, surname) || q.words == all || q.words == then(surname, core)))
-    s.match = WHOLE;
-  size_t whole = 0, begun = 0, typos = 0;
+  std::vector<std::string> all = match_words(n.prefix);
+  all.insert(all.end(), core.begin(), core.end());
+  if (!n.suffix.empty()) {
+    std::vector<std::string> suffix = match_words(n.suffix);
+    all.insert(all.end(), suffix.begin(), suffix.end());
+  }
+  const size_t given_words = all.size();
+  all.insert(all.end(), surname.begin(), surname.end());
+  size_t whole = 0, begun = 0, mistyped = 0;
   for (const std::string& w : q.words) {
-    bool is_word = std::find(all.begin(), all.end(), w) != all.end();
-    bool begins = is_word || std::any_of(all.begin(), all.end(), [&](const std::string& a) { return a.rfind(w, 0) == 0; });
-    bool mistyped = !begins && std::any_of(all.begin(), all.end(), [&](const std::string& a) { return nearly(w, a); });
+    bool is_word = false, begins = false;
+    for (const std::string& a : all) {
+      is_word = is_word || a == w;
+      begins = begins || (a.size() >= w.size() && a.compare(0, w.size(), w) == 0);
+    }
     whole += is_word;
     begun += begins;
-    typos += mistyped;
+    if (typos && !begins) mistyped += std::any_of(all.begin(), all.end(), [&](const std::string& a) { return nearly(w, a); });
   }
-  s.words = static_cast<uint8_t>(std::min<size_t>(255, 3 * whole + 2 * (begun - whole) + typos));
-  if (s.match == NONE && !q.words.empty() && whole == q.words.size()) s.match = WORDS;
-  if (s.match == NONE && !q.words.empty() && begun == q.words.size()) s.match = PREFIXES;
-  if (s.match == NONE && joined(all).find(q.text) != std::string::npos) s.match = HOLDS;
+  Score s;
+  s.words = static_cast<uint8_t>(std::min<size_t>(255, 3 * whole + 2 * (begun - whole) + mistyped));
+  if (q.words.empty()) {
+    s.match = HOLDS;  // an empty text is in every name
+  } else if (whole == q.words.size()) {
+    // The name itself: given names (with or without prefix and suffix) and
+    // surname, either way round.
+    auto same = [&](const std::vector<std::string>& a, const std::vector<std::string>& b) {
+      return a.size() + b.size() == q.words.size() && std::equal(a.begin(), a.end(), q.words.begin()) &&
+             std::equal(b.begin(), b.end(), q.words.begin() + static_cast<long>(a.size()));
+    };
+    std::vector<std::string> given(all.begin(), all.begin() + static_cast<long>(given_words));
+    s.match = same(core, surname) || same(given, surname) || same(surname, core) ? WHOLE : WORDS;
+  } else if (begun == q.words.size()) {
+    s.match = PREFIXES;
+  } else if (joined(all).find(q.text) != std::string::npos) {
+    s.match = HOLDS;
+  }
   return s;
 }
 
 // Every person's score, found on several threads.
-std::vector<Score> scores(const File::Data& d, const Query& q) {
+std::vector<Score> scores(const File::Data& d, const Query& q, bool typos) {
   std::vector<Score> out(d.people.size());
   prepare_text_threads();
   in_parallel(d.people.size(), [&](size_t begin, size_t end) {
     for (size_t p = begin; p < end; ++p)
-      if (!d.people[p].duplicate) out[p] = score(q, name_of(d, static_cast<uint32_t>(p)));
+      if (!d.people[p].duplicate) out[p] = score(q, name_of(d, static_cast<uint32_t>(p)), typos);
   });
   return out;
 }
@@ -196,7 +229,7 @@ Result File::resolve(std::string_view query, int* person) const {
   Query want{match_words(value_head(q)), {}};
   want.text = joined(want.words);
   if (want.words.empty()) return Result{EXIT_USAGE, "nobody in " + d.name + " has the xref or the name \"" + q + "\"\n"};
-  std::vector<Score> s = scores(d, want);
+  std::vector<Score> s = scores(d, want, true);
   size_t hits = static_cast<size_t>(std::count_if(s.begin(), s.end(), whole));
   std::vector<uint32_t> best = ranked(s, whole, hits == 1 ? 1 : CLOSEST);
   if (hits == 1) {
@@ -217,7 +250,7 @@ std::vector<std::string> File::find(std::string_view text, const Options& option
   const Data& d = *d_;
   Query want{match_words(value_head(text)), {}};
   want.text = joined(want.words);
-  return find_lines(d, options, ranked(scores(d, want), found, d.people.size()));
+  return find_lines(d, options, ranked(scores(d, want, false), found, d.people.size()));
 }
 
 Result File::find(std::string_view text, const Options& options, std::string* list) const {
