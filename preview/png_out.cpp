@@ -9,10 +9,9 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
-#include "preview/threads.h"
+#include "platform/threads/threads.h"
 
 namespace kin::preview {
 
@@ -109,17 +108,10 @@ class Bands {
         own_(make_tools()) {
     workers = std::clamp<unsigned>(workers, 1, MAX_WORKERS);
     workers = static_cast<unsigned>(std::min<int64_t>(workers, count_));
-    threads_.reserve(workers - 1);
-    const int home = current_core();
-    for (unsigned w = 1; w < workers; ++w) {
-      try {
-        threads_.emplace_back([this, w, home] {
-          start_apart(w, home);
-          work();
-        });
-      } catch (const std::exception&) {
-        break;  // go on with the threads there are
-      }
+    try {
+      threads_ = std::make_unique<threads::ThreadGroup>(workers - 1, [this](unsigned) { work(); });
+    } catch (const std::exception&) {
+      // go on with the caller's thread alone
     }
   }
   ~Bands() {
@@ -128,7 +120,7 @@ class Bands {
       stop_ = true;
     }
     room_cv_.notify_all();
-    for (std::thread& t : threads_) t.join();
+    threads_.reset();
   }
   Bands(const Bands&) = delete;
   Bands& operator=(const Bands&) = delete;
@@ -270,7 +262,7 @@ class Bands {
   int64_t count_;
   std::vector<Piece> pieces_;  // band by band
   std::unique_ptr<Tools> own_;  // the caller's
-  std::vector<std::thread> threads_;
+  std::unique_ptr<threads::ThreadGroup> threads_;
 
   std::mutex m_;
   std::condition_variable room_cv_;   // the budget has room again, or stop
@@ -410,7 +402,7 @@ bool write_png(const ImageRows& renderer, std::FILE* out, unsigned workers, char
 }
 
 bool write_png(const ImageRows& renderer, std::FILE* out, char* error, size_t error_size) {
-  return write_png(renderer, out, usable_cores(), error, error_size);
+  return write_png(renderer, out, threads::usable_cores(), error, error_size);
 }
 
 }  // namespace kin::preview

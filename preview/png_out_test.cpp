@@ -2,21 +2,18 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sched.h>
 #include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "preview/paper.h"
 #include "preview/render.h"
 #include "preview/stream.h"
 #include "testing/printer_streams.h"
-#include "preview/threads.h"
 #include "testing/png_decode.h"
 
 namespace kin::preview {
@@ -166,38 +163,6 @@ TEST(PngOut, SumsRowsAsZlibDoes) {
           << c.size << " bytes, " << c.ink_per_mille << " per mille ink, from " << start;
     }
   }
-}
-
-// The threads follow the cores the process may use, not the machine's.
-TEST(PngOut, CountsTheCoresTheProcessMayUse) {
-  cpu_set_t all;
-  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
-  EXPECT_EQ(usable_cores(), static_cast<unsigned>(CPU_COUNT(&all)));
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(sched_getcpu(), &one);
-  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-  EXPECT_EQ(usable_cores(), 1u);
-  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
-}
-
-// A thread set apart leaves its creator's core and may then run anywhere
-// it could before.
-TEST(PngOut, StartsAThreadOnAnotherCoreAndLeavesItFree) {
-  cpu_set_t all;
-  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
-  if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one core";
-  const int home = current_core();
-  int ran_on = -1;
-  cpu_set_t after;
-  CPU_ZERO(&after);
-  std::thread([&] {
-    start_apart(1, home);
-    ran_on = current_core();
-    sched_getaffinity(0, sizeof after, &after);
-  }).join();
-  EXPECT_NE(ran_on, home);
-  EXPECT_TRUE(CPU_EQUAL(&after, &all));
 }
 
 }  // namespace

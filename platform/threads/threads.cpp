@@ -83,17 +83,21 @@ ThreadGroup::ThreadGroup(unsigned extra, std::function<void(unsigned)> body, con
   if (pthread_attr_init(&attr) != 0) return;
   pthread_attr_setstacksize(&attr, std::max<size_t>(options.stack_bytes, PTHREAD_STACK_MIN));
   const int home = current_core();
-  threads_.reserve(extra);
-  starts_.reserve(extra);
+  try {
+    threads_.reserve(extra);
+    starts_.reserve(extra);
+  } catch (...) {
+    pthread_attr_destroy(&attr);
+    throw;
+  }
   for (unsigned w = 1; w <= extra; ++w) {
-    Start* s = new Start{this, w, home};
+    starts_.push_back(Start{this, w, home});
     pthread_t t;
-    if (options.start(&t, &attr, &ThreadGroup::run, s) != 0) {
-      delete s;
+    if (options.start(&t, &attr, &ThreadGroup::run, &starts_.back()) != 0) {
+      starts_.pop_back();
       break;  // go on with the threads there are
     }
     threads_.push_back(t);
-    starts_.push_back(s);
   }
   pthread_attr_destroy(&attr);
 }
@@ -101,8 +105,6 @@ ThreadGroup::ThreadGroup(unsigned extra, std::function<void(unsigned)> body, con
 void ThreadGroup::join() {
   if (!joined_) {
     for (pthread_t t : threads_) pthread_join(t, nullptr);
-    for (Start* s : starts_) delete s;
-    starts_.clear();
     joined_ = true;
   }
   if (failure_) {

@@ -42,7 +42,8 @@ struct ThreadOptions {
 // Up to `extra` threads, the w-th (from 1) running body(w), each set apart
 // from its creator's core. A thread the system will not make (no memory,
 // no more threads) is left out: the bodies share their work so that any
-// number of them finish it. Joined when the group goes.
+// number of them finish it. Joined when the group goes. Nothing is thrown
+// once a thread runs, so a group is never left half made.
 class ThreadGroup {
  public:
   ThreadGroup(unsigned extra, std::function<void(unsigned)> body, const ThreadOptions& options = {});
@@ -63,7 +64,7 @@ class ThreadGroup {
 
   std::function<void(unsigned)> body_;
   std::vector<pthread_t> threads_;
-  std::vector<Start*> starts_;
+  std::vector<Start> starts_;  // room for all made before the first starts
   std::mutex m_;
   std::exception_ptr failure_;
   bool joined_ = false;
