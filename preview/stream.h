@@ -51,8 +51,9 @@ class StreamReader {
   bool advance(bool form_feed, uint64_t at);
   bool paper_past_longest(uint64_t at);
   bool set_family(PrinterFamily f, uint64_t at);
-  bool idle_byte(uint8_t b, uint64_t at);
-  bool escape_byte(uint8_t b);
+  // Inlined into feed: they run once a byte of the stream.
+  [[gnu::always_inline]] inline bool idle_byte(uint8_t b, uint64_t at);
+  [[gnu::always_inline]] inline bool escape_byte(uint8_t b);
   void image_bytes(const uint8_t* data, size_t n);
 
   PrinterFamily forced_;

@@ -25,9 +25,10 @@ class Strokes {
   Strokes(int columns, int rows) : columns_(columns), rows_(rows), dots_(static_cast<size_t>(columns) * rows, 0) {}
   void set(int i, int j) { dots_[index(i, j)] = 1; }
 
-  // Appends the path data, the grid's dot (i, j) at (x(j), y(i)).
+  // Appends the path data, the grid's dot (i, j) at (x(j), y(i)). Kept out
+  // of line: inlined into the unit's loop (g++ 12 -O3) it ran a tenth slower.
   template <typename X, typename Y>
-  void path(std::string* d, X x, Y y) {
+  [[gnu::noinline]] void path(std::string* d, X x, Y y) {
     // Runs along the paper first (lines across the upright page), then
     // across it; dots left over are dots.
     strokes(columns_, rows_, [&](int i, int j) { return index(i, j); }, [&](int i, int j, int e) {
@@ -138,7 +139,6 @@ class SvgWriter {
   int64_t x_of(int64_t row) const { return row * row_units_ + row_units_ / 2; }
   int64_t y_of(int64_t column) const { return height_ - column * COLUMN_UNITS - COLUMN_UNITS / 2; }
   void lines(int64_t top, int64_t end, const UnitCodes& codes);
-  void line_dots(int32_t i, int64_t top, int64_t end, const UnitCodes& codes, Strokes* lines, bool* any) const;
 
   const Paper& paper_;
   const StreamStats& stats_;
@@ -172,39 +172,38 @@ void SvgWriter::begin() {
   s_ += buf_;
 }
 
-// The dots of paper column i in rows [top, end) outside the font's cells.
-void SvgWriter::line_dots(int32_t i, int64_t top, int64_t end, const UnitCodes& codes, Strokes* lines,
-                          bool* any) const {
-  const int cell_column = i >= paper_.margin() ? (i - paper_.margin()) / CELL_DOT_COLUMNS : -1;
-  for (int64_t block = top / Paper::BLOCK_ROWS; block * Paper::BLOCK_ROWS < end && block < paper_.block_count();
-       ++block) {
-    const uint64_t* words = paper_.column_words(block, i);
-    if (words == nullptr) continue;
-    for (int w = 0; w < Paper::WORDS_PER_COLUMN; ++w) {
-      uint64_t bits = words[w];
-      while (bits != 0) {
-        const int k = __builtin_ctzll(bits);
-        bits &= bits - 1;
-        const int64_t j = block * Paper::BLOCK_ROWS + 64 * w + k;
-        if (j < top || j >= end) continue;
-        const int64_t in = j - top - cells_.first;
-        const int cell_row = in >= 0 ? static_cast<int>(in / cells_.pitch) : -1;
-        if (cell_column >= 0 && cell_column < GRID_CELL_COLUMNS && cell_row >= 0 && cell_row < GRID_CELL_ROWS &&
-            is_font(codes.code[cell_column][cell_row])) {
-          continue;
+// The unit's dots outside the font's cells, rows [top, end): the lines.
+void SvgWriter::lines(int64_t top, int64_t end, const UnitCodes& codes) {
+  // Copies in locals: the dots' stores may alias anything the writer holds.
+  const CellRows cells = cells_;
+  const int32_t margin = paper_.margin();
+  Strokes lines(paper_.columns(), static_cast<int>(end - top));
+  bool any = false;
+  for (int32_t i = 0; i < paper_.columns(); ++i) {
+    const int cell_column = i >= margin ? (i - margin) / CELL_DOT_COLUMNS : -1;
+    for (int64_t block = top / Paper::BLOCK_ROWS; block * Paper::BLOCK_ROWS < end && block < paper_.block_count();
+         ++block) {
+      const uint64_t* words = paper_.column_words(block, i);
+      if (words == nullptr) continue;
+      for (int w = 0; w < Paper::WORDS_PER_COLUMN; ++w) {
+        uint64_t bits = words[w];
+        while (bits != 0) {
+          const int k = __builtin_ctzll(bits);
+          bits &= bits - 1;
+          const int64_t j = block * Paper::BLOCK_ROWS + 64 * w + k;
+          if (j < top || j >= end) continue;
+          const int64_t in = j - top - cells.first;
+          const int cell_row = in >= 0 ? static_cast<int>(in / cells.pitch) : -1;
+          if (cell_column >= 0 && cell_column < GRID_CELL_COLUMNS && cell_row >= 0 && cell_row < GRID_CELL_ROWS &&
+              is_font(codes.code[cell_column][cell_row])) {
+            continue;
+          }
+          lines.set(i, static_cast<int>(j - top));
+          any = true;
         }
-        lines->set(i, static_cast<int>(j - top));
-        *any = true;
       }
     }
   }
-}
-
-// The unit's dots outside the font's cells, rows [top, end): the lines.
-void SvgWriter::lines(int64_t top, int64_t end, const UnitCodes& codes) {
-  Strokes lines(paper_.columns(), static_cast<int>(end - top));
-  bool any = false;
-  for (int32_t i = 0; i < paper_.columns(); ++i) line_dots(i, top, end, codes, &lines, &any);
   if (!any) return;
   s_ += "<path d=\"";
   lines.path(&s_, [&](int j) { return x_of(top + j); }, [&](int i) { return y_of(i); });
