@@ -128,7 +128,8 @@ icu::Transliterator* to_ascii(UScriptCode script) {
   constexpr int SCRIPTS = 256;
   static std::once_flag once[SCRIPTS];
   static std::unique_ptr<icu::Transliterator> master[SCRIPTS];
-  int k = script >= 0 && script < SCRIPTS ? static_cast<int>(script) : static_cast<int>(USCRIPT_COMMON);
+  const int code = static_cast<int>(script);
+  int k = code >= 0 && code < SCRIPTS ? code : static_cast<int>(USCRIPT_COMMON);
   if (k == USCRIPT_INHERITED || k == USCRIPT_UNKNOWN) k = USCRIPT_COMMON;
   std::call_once(once[k], [k] {
     UErrorCode status = U_ZERO_ERROR;
