@@ -41,7 +41,7 @@ const Program PROGRAMS[] = {
      [](const TempDir& dir, const std::string& out) {
        return std::vector<std::string>{"-o", out, dir.file("family.ged"), "Anna Miller"};
      }},
-    {KINPRINT_CHART, "anna.pdf",
+    {KINPRINT_CHART, "anna.svg",
      [](const TempDir& dir, const std::string& out) {
        return std::vector<std::string>{dir.file("family.ged"), "Anna Miller", out};
      }},

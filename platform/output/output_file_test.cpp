@@ -122,15 +122,20 @@ TEST(OutputFile, AFileInAFolderThatTakesNoNewFileIsTouchedOnlyWhenTheOutputIsCom
         }
         // Beyond the file-size limit: refused before the old file is touched.
         signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{1 << 20, 1 << 20};
+        const rlimit limit{1 << 20, RLIM_INFINITY};
         setrlimit(RLIMIT_FSIZE, &limit);
         std::string error;
         if (write(path, big, true, &error)) return 3;
         if (error != "cannot write " + path + ": " + std::strerror(EFBIG)) return 4;
         if (fakes::read_file(path) != "an earlier report\n") return 5;
+        const rlimit no_limit{RLIM_INFINITY, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &no_limit);
         // Complete, it is written over the old file, shorter or longer.
         if (!write(path, "new\n", true) || fakes::read_file(path) != "new\n") return 6;
         if (!write(path, "a longer report\n", true) || fakes::read_file(path) != "a longer report\n") return 7;
+        // Past what is held in memory, the rest waits in an unnamed file.
+        const std::string huge = std::string(65 << 20, 'y') + "end";
+        if (!write(path, huge, true) || fakes::read_file(path) != huge) return 8;
         return 0;
       },
       true);
