@@ -32,11 +32,14 @@ struct Link {
 };
 
 // A record's xref as the index takes it: the record's number (within its
-// stretch until the stretches are joined) and the xref's hash.
+// stretch until the stretches are joined), the xref's hash and the words
+// its slot keeps, made while the xref's line is at hand, so that filling
+// the index reads no more of the file.
 struct Key {
   uint32_t index;
   uint32_t hash;
   Text xref;
+  uint64_t a, b;
 };
 
 using Pairs = std::vector<std::pair<uint32_t, uint32_t>>;
@@ -146,21 +149,23 @@ class RecordBuilder {
     if (line.tag == "HEAD") {
       record_ = Record::head;
     } else if (line.tag == "INDI") {
-      uint32_t h = hash_of(line.xref);
-      s_.person_keys[XrefIndex::shard_of(h)].push_back(
-          {static_cast<uint32_t>(s_.people.size()), h, text_of(line.xref)});
+      key(s_.person_keys, s_.people.size(), line.xref);
       Individual person;
       person.xref = text_of(line.xref);
       person.begin = static_cast<uint32_t>(line.begin - base_);
       s_.people.push_back(person);
       record_ = Record::person;
     } else if (line.tag == "FAM") {
-      uint32_t h = hash_of(line.xref);
-      s_.family_keys[XrefIndex::shard_of(h)].push_back(
-          {static_cast<uint32_t>(s_.families.size()), h, text_of(line.xref)});
+      key(s_.family_keys, s_.families.size(), line.xref);
       s_.families.push_back(Family{text_of(line.xref)});
       record_ = Record::family;
     }
+  }
+
+  void key(std::vector<Key> (&keys)[XrefIndex::SHARDS], size_t index, std::string_view xref) {
+    Key k{static_cast<uint32_t>(index), hash_of(xref), text_of(xref), 0, 0};
+    XrefTable::words(xref, k.hash, &k.a, &k.b);
+    keys[XrefIndex::shard_of(k.hash)].push_back(k);
   }
 
   // A line of level 1: a header's character set, or a link.
@@ -323,7 +328,7 @@ void build_index(File::Data& d, std::vector<Stretch>& stretches) {
         std::string_view k = d.view(key.xref);
         if (k.empty()) continue;
         uint32_t value = person ? key.index : key.index | XrefTable::FAMILY_BIT;
-        if (table.insert(k, key.hash, value)) continue;
+        if (table.insert(XrefTable::Key(k, key.hash, key.a, key.b), value)) continue;
         if (person) d.people[key.index].duplicate = 1;
         else d.families[key.index].duplicate = true;
       }

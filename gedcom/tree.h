@@ -106,18 +106,22 @@ struct XrefTable {
     std::string_view text;
     uint32_t hash;
     uint64_t a = 0, b = 0;
-    Key(std::string_view t, uint32_t h) : text(t), hash(h) {
-      if (t.size() <= INLINE) {
-        char bytes[INLINE] = {};
-        __builtin_memcpy(bytes, t.data(), t.size());
-        __builtin_memcpy(&a, bytes, 8);
-        __builtin_memcpy(&b, bytes + 8, 8);
-      } else {
-        a = reinterpret_cast<uintptr_t>(t.data());
-        b = h;
-      }
-    }
+    Key(std::string_view t, uint32_t h) : text(t), hash(h) { words(t, h, &a, &b); }
+    // With the words made before, when the text was at hand.
+    Key(std::string_view t, uint32_t h, uint64_t a_, uint64_t b_) : text(t), hash(h), a(a_), b(b_) {}
   };
+  // The two words a slot keeps of key `t` of hash h.
+  static void words(std::string_view t, uint32_t h, uint64_t* a, uint64_t* b) {
+    if (t.size() <= INLINE) {
+      char bytes[INLINE] = {};
+      __builtin_memcpy(bytes, t.data(), t.size());
+      __builtin_memcpy(a, bytes, 8);
+      __builtin_memcpy(b, bytes + 8, 8);
+    } else {
+      *a = reinterpret_cast<uintptr_t>(t.data());
+      *b = h;
+    }
+  }
   std::vector<Slot> slots;
   size_t used = 0;
 
@@ -158,9 +162,11 @@ struct XrefTable {
   }
   // False when the key is already there (a second record with that xref).
   bool insert(std::string_view key, uint32_t value) { return insert(key, hash_of(key), value); }
-  bool insert(std::string_view key, uint32_t h, uint32_t value) {
+  bool insert(std::string_view key, uint32_t h, uint32_t value) { return insert(Key(key, h), value); }
+  bool insert(const Key& k, uint32_t value) {
     if ((used + 1) * 2 > slots.size()) grow(slots.size() * 2);
-    Key k(key, h);
+    const std::string_view key = k.text;
+    const uint32_t h = k.hash;
     size_t mask = slots.size() - 1;
     for (size_t i = h & mask;; i = (i + 1) & mask) {
       Slot& s = slots[i];
