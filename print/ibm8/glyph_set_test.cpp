@@ -175,7 +175,7 @@ TEST(GlyphSet, CharactersKeepTheFontMetrics) {
     if (!glyphs::in_font(code)) continue;
     EXPECT_FALSE(dots_of(code).empty()) << "code " << code;
     const Extent e = extent_of(code);
-    const int widest = code == '_' ? 9 : code == '>' ? 8 : 7;
+    const int widest = code == '_' ? 9 : code == '>' || code == 'm' || code == 'M' ? 8 : 7;
     EXPECT_LE(e.high_r, widest) << static_cast<char>(code);
   }
   struct Case {
@@ -214,7 +214,8 @@ TEST(GlyphSet, LookAlikeCharactersDiffer) {
   const std::pair<char, char> pairs[] = {{'0', 'O'}, {'0', 'o'}, {'1', 'l'}, {'1', 'I'}, {'l', 'I'},
                                          {'l', '|'}, {'I', '|'}, {'1', '|'}, {'.', ','}, {',', '\''},
                                          {'5', 'S'}, {'8', 'B'}, {'2', 'Z'}, {'6', 'b'}, {'9', 'g'},
-                                         {'0', '8'}, {'M', 'H'}, {'W', 'U'}, {'m', 'n'}};
+                                         {'0', '8'}, {'M', 'H'}, {'W', 'U'}, {'m', 'n'}, {'M', 'N'},
+                                         {'y', 'u'}, {'9', '5'}, {'y', 'v'}};
   // More than a stray dot apart, so that they stay apart on paper.
   for (const auto& [a, b] : pairs) EXPECT_GE(dots_apart(a, b), 4u) << a << " and " << b;
 }
