@@ -14,6 +14,7 @@
 
 #include "chart/printed.h"
 #include "compose/text_line.h"
+#include "compose/tiles.h"
 #include "gedcom/gedcom.h"
 #include "layout/connectors.h"
 #include "layout/family.h"
@@ -33,16 +34,35 @@ namespace kin::chart {
 
 // ---- what the boxes print --------------------------------------------------
 
+namespace {
+
+// A text of the table as the cells print it, in UTF-8: a letter of code
+// page 437 as itself, the hyphen byte as "-", any other byte beyond ASCII
+// blank.
+std::string printed_text(std::string_view cp437) {
+  std::string out;
+  for (const char ch : cp437) {
+    const int code = tile_of_text_byte(static_cast<unsigned char>(ch));
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+      continue;
+    }
+    const uint32_t u = letter(code).code_point;
+    out += static_cast<char>(0xC0 | (u >> 6));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string printed_name(const PersonTable& t, int16_t p) {
   TextLine line;
   make_name_line(t.person[p], line);
   const std::string_view s(line.c);
   const size_t a = s.find_first_not_of(' ');
   if (a == std::string_view::npos) return "";
-  const std::string_view cp437 = s.substr(a, s.find_last_not_of(' ') - a + 1);
-  std::string utf8;
-  icu::UnicodeString(cp437.data(), static_cast<int32_t>(cp437.size()), "ibm-437").toUTF8String(utf8);
-  return utf8;
+  return printed_text(s.substr(a, s.find_last_not_of(' ') - a + 1));
 }
 
 namespace {
@@ -115,7 +135,7 @@ struct NameIndex::Data {
   // and case ignored.
   std::string key(const char* cp437) const {
     if (!collator) return cp437;
-    const icu::UnicodeString s(cp437, static_cast<int32_t>(std::strlen(cp437)), "ibm-437");
+    const icu::UnicodeString s = icu::UnicodeString::fromUTF8(printed_text(cp437));
     uint8_t buf[256];
     const int32_t n = collator->getSortKey(s, buf, sizeof buf);
     return std::string(reinterpret_cast<const char*>(buf), static_cast<size_t>(std::min<int32_t>(n, sizeof buf)));
@@ -160,6 +180,35 @@ std::vector<preview::IndexEntry> NameIndex::sorted() const {
   out.reserve(order.size());
   for (const Data::Item* i : order) out.push_back(i->entry);
   return out;
+}
+
+// ---- a family larger than a chart -----------------------------------------
+
+namespace {
+
+constexpr const char* BOOK_ADVICE = "--book makes a book of charts that holds them all.\n";
+
+}  // namespace
+
+shell::Result refuse_deeper_family(const gedcom::File& file, int person, const Options& o) {
+  if (o.generations_given) return shell::Result::go_on();
+  const gedcom::File::Size size = file.family_size(person, o.gedcom, 0);
+  if (size.generations <= gedcom::MAX_GENERATIONS) return shell::Result::go_on();
+  return shell::fail(PROGRAM, gedcom::EXIT_TOO_LARGE,
+                     "The family of " + file.xref(person) + " " + file.display_name(person) + " holds " +
+                         std::to_string(size.people) + " people of " + std::to_string(size.generations) +
+                         " generations; a chart holds at most " + std::to_string(gedcom::MAX_CHART_PEOPLE) +
+                         " people of " + std::to_string(gedcom::MAX_GENERATIONS) + ".\n" + BOOK_ADVICE +
+                         "--generations N (1 to 7) charts its first N generations.\n");
+}
+
+gedcom::Result with_book_advice(gedcom::Result r) {
+  if (r.exit_code != gedcom::EXIT_TOO_LARGE) return r;
+  const std::string split = "--split DIR writes several reports that each fit.\n";
+  const size_t at = r.message.find(split);
+  if (at != std::string::npos) r.message.erase(at, split.size());
+  r.message += BOOK_ADVICE;
+  return r;
 }
 
 }  // namespace kin::chart

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chart/options.h"
+#include "gedcom/gedcom.h"
 #include "preview/book_contents.h"
 #include "print/print_run.h"
 #include "shell/program.h"
@@ -17,6 +18,14 @@ namespace kin::chart {
 
 // The whole run of --book or --split.
 shell::Result run_book(const Options& o);
+
+// A family deeper than a chart, asked for without --generations: exit 4,
+// its sizes and the ways on (--book, --generations N). Else go on.
+shell::Result refuse_deeper_family(const gedcom::File& file, int person, const Options& o);
+
+// kingedcom's refusal of a chart that holds too many people, with the way
+// on that kinprint-chart takes: --book.
+gedcom::Result with_book_advice(gedcom::Result r);
 
 // Where a unit's box stands when printed: "sheet 2", counted from 1.
 std::string sheet_of_unit(bool ibm, int unit);

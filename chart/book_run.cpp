@@ -1,5 +1,6 @@
 // kinprint-chart --book and --split: the family cut into charts, each laid
 // out once to know where every box stands, then printed one at a time.
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "platform/exit.h"
 #include "platform/memory_source.h"
 #include "platform/output/output_file.h"
+#include "platform/output/output_folder.h"
 #include "preview/book.h"
 #include "preview/chart.h"
 #include "preview/page_size.h"
@@ -173,7 +175,7 @@ std::vector<preview::PageNote> notes_of(const gedcom::File::Book& book, const st
 Result print_one(const Options& o, const std::string& report, std::FILE* file) {
   BookRun& b = g_book;
   const preview::PrinterFamily family = o.ibm ? preview::PrinterFamily::kIbm8 : preview::PrinterFamily::kLq24;
-  b.printed.start(family, file, o.picture.paper_inches);
+  b.printed.start(family, file, o.picture.paper_inches, file != nullptr);
   b.core.roots = Roots::kEvery;
   SpanSource source(reinterpret_cast<const uint8_t*>(report.data()), report.size());
   print_report(b.core, source, b.input_name.c_str(), o.ibm ? ibm8::BUILD : lq24::BUILD);
@@ -336,10 +338,64 @@ Result write_text_book(const Options& o, const gedcom::File::Book& book) {
   return Result::done();
 }
 
-Result write_book(const Options& o, const gedcom::File::Book& book, const std::vector<Laid>& laid,
-                  const NameIndex& index) {
+// The overview and the name index as text, for a folder of printer files.
+std::string index_text(const preview::BookContents& c, const std::vector<std::string>& files,
+                       const std::vector<preview::IndexEntry>& index) {
+  std::string t = c.title + "\n" + c.summary + "\n\nThe charts in the order to print, and where each hangs:\n";
+  std::vector<int> depth(c.charts.size(), 0);
+  for (size_t i = 0; i < c.charts.size(); ++i) {
+    const preview::BookChart& ch = c.charts[i];
+    if (ch.from_chart >= 1 && static_cast<size_t>(ch.from_chart) <= i) depth[i] = depth[static_cast<size_t>(ch.from_chart - 1)] + 1;
+    t += files[i] + ": " + std::string(static_cast<size_t>(depth[i]) * 2, ' ') + "chart " + std::to_string(i + 1) +
+         ", " + ch.branches + (ch.hangs.empty() ? "" : ", from " + ch.hangs) + ", " + std::to_string(ch.boxes) +
+         " boxes on " + std::to_string(ch.pages) + (ch.pages == 1 ? " sheet\n" : " sheets\n");
+  }
+  t += "\nIndex of names (name, years, where):\n";
+  for (const preview::IndexEntry& e : index) t += e.name + "\t" + e.years + "\t" + e.where + "\n";
+  return t;
+}
+
+// The charts' printer files in DIR, in the order to print, and index.txt;
+// the folder is written whole or left as it was.
+Result write_split_book(const Options& o, const gedcom::File& file, const gedcom::File::Book& book,
+                        const std::vector<Laid>& laid, const NameIndex& index) {
+  BookRun& b = g_book;
+  output::guard_output_signals();
+  output::OutputFolder folder;
+  if (!folder.open(o.split, o.files[0])) return fail(EXIT_FILE, folder.error());
+  b.printer.emplace(b.printed, o.split.c_str());
+  b.core.platform = Platform{&b.console, nullptr, &*b.printer, &b.process};
+  std::vector<std::string> files;
+  int units = 0;
+  for (size_t c = 0; c < book.charts.size(); ++c) {
+    char number[24];
+    std::snprintf(number, sizeof number, "%02zu-", c + 1);
+    std::string name = number;
+    for (const char ch : file.xref(book.charts[c].branches[0].person)) {
+      if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
+    }
+    name += ".prn";
+    std::FILE* f = folder.begin(name);
+    if (f == nullptr) return fail(EXIT_FILE, folder.error());
+    if (Result r = print_one(o, book.charts[c].report, f); r.ended()) return r;
+    b.printed.release();
+    if (!folder.end()) return fail(EXIT_FILE, folder.error());
+    files.push_back(name);
+    units += laid[c].units;
+  }
+  if (!folder.add("index.txt", index_text(contents_of(book, laid, o.ibm), files, index.sorted())) ||
+      !folder.commit()) {
+    return fail(EXIT_FILE, folder.error());
+  }
+  std::fprintf(stderr, "%s: %d people, %zu chart%s, %d units, wrote %s\n", PROGRAM.name, book.people,
+               book.charts.size(), book.charts.size() == 1 ? "" : "s", units, o.split.c_str());
+  return Result::done();
+}
+
+Result write_book(const Options& o, const gedcom::File& file, const gedcom::File::Book& book,
+                  const std::vector<Laid>& laid, const NameIndex& index) {
   if (o.format == OutputFormat::kText) return write_text_book(o, book);
-  if (!o.split.empty()) return fail(EXIT_USAGE, "--split DIR is not made yet");
+  if (!o.split.empty()) return write_split_book(o, file, book, laid, index);
   return write_pdf_book(o, book, laid, index);
 }
 
@@ -368,7 +424,7 @@ Result run_book(const Options& o) {
     laid.push_back(laid_of(b.core));
     index.add(b.core, static_cast<int>(c + 1), o.ibm);
   }
-  return write_book(o, book, laid, index);
+  return write_book(o, file, book, laid, index);
 }
 
 }  // namespace kin::chart

@@ -125,8 +125,9 @@ Result gedcom_report(const Options& o, ChartRun& c) {
   int person = 0;
   r = file.resolve(o.files[1], &person);
   if (!r.ok()) return gedcom_failed(r);
+  if (Result deep = refuse_deeper_family(file, person, o); deep.ended()) return deep;
   std::string notes;
-  r = file.report(person, o.gedcom, c.report, notes);
+  r = with_book_advice(file.report(person, o.gedcom, c.report, notes));
   shell::tell_each_line(PROGRAM, notes);
   if (!r.ok()) return gedcom_failed(r);
   return Result::go_on();

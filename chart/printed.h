@@ -17,8 +17,11 @@ namespace kin::chart {
 class Printed : public batch::ByteSink {
  public:
   // With a file, the bytes go there too and the paper stays white.
-  void start(preview::PrinterFamily family, std::FILE* file, double paper_inches) {
+  // `quiet`: a failed write to the file is left for the file's owner to
+  // tell (a --split folder's), not told to the printing core.
+  void start(preview::PrinterFamily family, std::FILE* file, double paper_inches, bool quiet = false) {
     file_ = file;
+    quiet_ = quiet;
     ok_ = true;
     printout_.reset();
     printout_ = std::make_unique<preview::Printout>(family, paper_inches, file == nullptr);
@@ -28,7 +31,7 @@ class Printed : public batch::ByteSink {
 
   int put(const uint8_t* data, size_t n) override {
     if (ok_) ok_ = printout_->feed(data, n);
-    if (file_ != nullptr && std::fwrite(data, 1, n, file_) != n) return errno != 0 ? errno : EIO;
+    if (file_ != nullptr && std::fwrite(data, 1, n, file_) != n && !quiet_) return errno != 0 ? errno : EIO;
     return 0;
   }
   bool finish() { return ok_ && printout_->finish(); }
@@ -37,6 +40,7 @@ class Printed : public batch::ByteSink {
  private:
   std::unique_ptr<preview::Printout> printout_;
   std::FILE* file_ = nullptr;
+  bool quiet_ = false;
   bool ok_ = true;
 };
 

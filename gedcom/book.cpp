@@ -394,6 +394,19 @@ class ChartWriter {
 
 }  // namespace
 
+File::Size File::family_size(int person, const Options& options, int generations) const {
+  const auto root = static_cast<uint32_t>(person);
+  const Walk judge = walk(*d_, options, root, 0, 1);
+  const FamilyTree family = TreeBuilder(*d_, judge, generations).build(root);
+  std::vector<int> depth(family.tree.size(), 1);
+  int deepest = 1;
+  for (size_t n = 1; n < family.tree.size(); ++n) {
+    depth[n] = depth[static_cast<size_t>(family.tree.parent[n])] + 1;
+    deepest = std::max(deepest, depth[n]);
+  }
+  return Size{family.people, deepest};
+}
+
 Result File::book(int person, const Options& options, int generations, Book& out, std::string& notes) const {
   (void)notes;
   const Data& d = *d_;

@@ -136,6 +136,15 @@ class File {
     int people = 0;             // distinct people, descendants and spouses
     int descendants = 0;
   };
+  // How large the family of `person` is over at most `generations`
+  // generations (0: all): its distinct people, descendants and spouses, and
+  // the generations it reaches, the person's own included.
+  struct Size {
+    int people = 0;
+    int generations = 0;
+  };
+  Size family_size(int person, const Options& options, int generations) const;
+
   // The book of `person`'s descendants over `generations` generations (0:
   // all). Exit 4 when one person with their spouses is more than a chart holds.
   Result book(int person, const Options& options, int generations, Book& out, std::string& notes) const;

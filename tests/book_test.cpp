@@ -3,6 +3,7 @@
 // named on both sides, and a name index whose every location holds the name.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -68,7 +69,7 @@ TEST(Book, TextListsEveryBoxWithItsChart) {
     ASSERT_GE(f.size(), 3u) << line;
     boxes[std::stoi(f[0])]++;
   }
-  // Victoria's 332 descendants of ten generations, in two charts.
+  // Victoria's 332 descendants, in two charts.
   EXPECT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[1] + boxes[2], 332);
   EXPECT_EQ(r.err, "kinprint-chart: 487 people, 2 charts, wrote standard output\n");
@@ -100,6 +101,90 @@ TEST(Book, AFamilyThatFitsIsABookOfOneChart) {
   const RunResult r = chart({"--book", "--paper", "a4", kFamily, "Anna Miller", dir.file("anna.pdf")});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err.rfind("kinprint-chart: 30 people, 1 chart, ", 0), 0u) << r.err;
+}
+
+// The boxes of a printer file as kinprint-preview reads them back: unit,
+// generation and the five lines.
+std::vector<std::vector<std::string>> boxes_of(const std::string& prn) {
+  RunOptions o;
+  o.args = {"--text", prn};
+  const RunResult r = fakes::run_built_program(KINPRINT_PREVIEW, o);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::vector<std::string>> boxes;
+  for (const std::string& line : lines_of(r.out)) boxes.push_back(fields_of(line));
+  return boxes;
+}
+
+// The largest families of the real files: each in charts that print, every
+// box of the book in one of them, every index entry at its box.
+TEST(Book, EveryIndexEntryStandsInABoxOnTheSheetItNames) {
+  struct Family {
+    const char* person;
+    int people, charts, descendants;
+  };
+  const Family families[] = {{"I1", 487, 2, 332}, {"I342", 1017, 4, 0}, {"I322", 926, 4, 0}};
+  for (const Family& f : families) {
+    SCOPED_TRACE(f.person);
+    TempDir dir;
+    const RunResult r = chart({"--split", dir.file("book"), kRoyal, f.person});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::vector<std::string> index = lines_of(dir.read("book/index.txt"));
+    ASSERT_GT(index.size(), 5u);
+    EXPECT_NE(index[1].find(std::to_string(f.people) + " people"), std::string::npos) << index[1];
+    // The files in the order to print, one a chart.
+    std::vector<std::vector<std::vector<std::string>>> charts;
+    size_t at = 4;
+    for (; at < index.size() && !index[at].empty(); ++at) {
+      const std::string file = index[at].substr(0, index[at].find(':'));
+      EXPECT_EQ(file.substr(0, 3), (charts.size() < 9 ? "0" : "") + std::to_string(charts.size() + 1) + "-");
+      charts.push_back(boxes_of(dir.file("book/" + file)));
+    }
+    EXPECT_EQ(static_cast<int>(charts.size()), f.charts);
+    EXPECT_LE(static_cast<int>(charts.size()), (f.people + 199) / 200 + 2);
+    int boxes = 0;
+    for (const auto& c : charts) {
+      EXPECT_GE(c.size(), 10u);
+      boxes += static_cast<int>(c.size());
+    }
+    if (f.descendants > 0) {
+      EXPECT_EQ(boxes, f.descendants);
+    }
+    int entries = 0;
+    for (++at; at + 1 < index.size(); ++at) {
+      const std::vector<std::string> e = fields_of(index[at + 1]);
+      ASSERT_EQ(e.size(), 3u) << index[at + 1];
+      ++entries;
+      // "chart C, sheet S": a box of chart C in a unit of sheet S names them.
+      int c = 0, sheet = 0;
+      ASSERT_EQ(std::sscanf(e[2].c_str(), "chart %d, sheet %d", &c, &sheet), 2) << e[2];
+      ASSERT_GE(c, 1);
+      ASSERT_LE(c, static_cast<int>(charts.size()));
+      bool found = false;
+      for (const auto& box : charts[static_cast<size_t>(c - 1)]) {
+        const int unit = std::stoi(box[0]);
+        if ((unit - 1) / 6 + 1 != sheet) continue;
+        for (size_t k = 2; k < box.size() && !found; ++k) found = box[k] == e[0];
+      }
+      EXPECT_TRUE(found) << index[at + 1];
+    }
+    EXPECT_GE(entries, f.people);
+  }
+}
+
+// Without --book a family deeper than a chart is refused with its sizes
+// and the ways on, not charted in part; --generations N charts its first N.
+TEST(Book, AFamilyDeeperThanAChartIsRefusedWithTheWaysOn) {
+  TempDir dir;
+  const RunResult r = chart({kFamily, "@I17@", dir.file("c.pdf")});
+  EXPECT_EQ(r.exit_code, 4);
+  EXPECT_EQ(r.err,
+            "kinprint-chart: The family of @I17@ Johann M\u00DCLLER holds 34 people of 8 generations; a chart holds at "
+            "most 300 people of 7.\n--book makes a book of charts that holds them all.\n--generations N (1 to 7) "
+            "charts its first N generations.\n");
+  EXPECT_FALSE(dir.exists("c.pdf"));
+  EXPECT_EQ(chart({"--generations", "7", kFamily, "@I17@", dir.file("c.pdf")}).exit_code, 0);
+  const RunResult book = chart({"--book", kFamily, "@I17@", dir.file("c.pdf")});
+  EXPECT_EQ(book.err.rfind("kinprint-chart: 34 people, 1 chart, ", 0), 0u) << book.err;
 }
 
 TEST(Book, WrongUsageIsToldAndWritesNothing) {

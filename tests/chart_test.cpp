@@ -220,7 +220,7 @@ TEST(ChartGedcom, PrintsTheReportThatKinprintReportWrites) {
   };
   const Case cases[] = {
       {{}, "Anna Miller"},
-      {{}, "@I17@"},
+      {{"--generations", "7"}, "@I17@"},  // eight generations: the chart takes the first seven when asked
       {{"--generations", "3", "--living", "private"}, "I1"},
       {{"--living", "exclude"}, "mary ellen holt"},
   };
@@ -321,7 +321,13 @@ TEST(ChartGedcom, ErrorsAreThoseOfKinprintReport) {
     EXPECT_EQ(r.exit_code, report.exit_code);
     const std::string program = "kinprint-report: ";
     ASSERT_EQ(report.err.compare(0, program.size(), program), 0) << report.err;
-    EXPECT_EQ(r.err, "kinprint-chart: " + report.err.substr(program.size()));
+    // kinprint-chart's way on for a family too large is a book.
+    std::string want = "kinprint-chart: " + report.err.substr(program.size());
+    const std::string split = "--split DIR writes several reports that each fit.\n";
+    if (const size_t at = want.find(split); at != std::string::npos) {
+      want.replace(at, split.size(), "--book makes a book of charts that holds them all.\n");
+    }
+    EXPECT_EQ(r.err, want);
     EXPECT_FALSE(dir.exists("chart.png"));
   }
   EXPECT_EQ(codes, (std::set<int>{1, 3, 4}));
