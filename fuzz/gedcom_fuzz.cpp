@@ -39,6 +39,18 @@ void check_report(const std::string& report) {
   FUZZ_CHECK(kin::read_report(in, g_table) == 0);
   FUZZ_CHECK(static_cast<size_t>(g_table.last_person + 1) == person_lines);
   FUZZ_CHECK(g_table.person[0].generation == 0 && g_table.person[0].is_spouse != kin::SPOUSE_FLAG);
+  // Each name fits the box's line of 27 whole: the given names (the blank
+  // after them kept by the reader) and the surname with a blank between,
+  // in 25 characters or exactly 27, never leaving two blanks in a row; with
+  // no surname (its field one blank) the given names have 25.
+  for (int i = 0; i <= g_table.last_person; ++i) {
+    const kin::Person& p = g_table.person[i];
+    size_t given = std::strlen(p.given_names), surname = std::strlen(p.surname);
+    if (given > 0 && p.given_names[given - 1] == ' ') --given;
+    if (std::strcmp(p.given_names, "Living ") == 0) continue;
+    if (std::strcmp(p.surname, " ") == 0) FUZZ_CHECK(given <= 25);
+    else FUZZ_CHECK(given + 1 + surname <= 25 || given + 1 + surname == 27);
+  }
 }
 
 }  // namespace

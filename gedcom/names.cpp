@@ -300,8 +300,13 @@ PrintedName printed_name(const Name& n) {
     for (size_t i = moved; i < surname.size(); ++i) w.push_back({surname[i], Role::surname});
     out.surname.clear();
   }
-  fit_given(w, out.surname.size());
-  out.given = cut_at_word(joined(w), out.surname.empty() ? LINE - 2 : LINE - 1 - out.surname.size());
+  const size_t s = out.surname.size();
+  fit_given(w, s);
+  // Only a word longer than the line is left too long: it is cut, at a
+  // length that leaves no two blanks in a row and no hyphen at its end.
+  out.given = cut_at_word(joined(w), s == 0 ? LINE - 2 : LINE - 1 - s);
+  if (!fits(out.given.size(), s)) out.given = cut_at_word(out.given, LINE - 3 - s);
+  while (!out.given.empty() && (out.given.back() == '\xC4' || out.given.back() == ' ')) out.given.pop_back();
   return out;
 }
 
