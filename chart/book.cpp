@@ -182,6 +182,26 @@ std::vector<preview::IndexEntry> NameIndex::sorted() const {
   return out;
 }
 
+// ---- a single chart's index -------------------------------------------------
+
+bool write_indexed_pdf(const Run& core, const preview::Printout& printout, const preview::OutputOptions& pic,
+                       bool ibm, std::FILE* out, preview::OutputError* error) {
+  NameIndex index;
+  index.add(core, 1, ibm);
+  std::vector<preview::ChartBox> boxes;
+  if (pic.text_layer && !preview::read_boxes(printout, &boxes, error)) return false;
+  preview::PdfBook pdf(pic, out);
+  return pdf.chart(printout, boxes, {}, error) && pdf.index(index.sorted(), error) && pdf.finish(error);
+}
+
+shell::Result refuse_idle_options(const Options& o, shell::OutputFormat format) {
+  if (o.index && format != shell::OutputFormat::kPdf) {
+    return usage_error("--index adds the name index to a PDF: it does nothing for " +
+                       std::string(shell::format_name(format)));
+  }
+  return shell::Result::go_on();
+}
+
 // ---- a family larger than a chart -----------------------------------------
 
 namespace {

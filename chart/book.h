@@ -5,12 +5,15 @@
 // Also the name index of a single chart's PDF (--index).
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "chart/options.h"
 #include "gedcom/gedcom.h"
 #include "preview/book_contents.h"
+#include "preview/output_options.h"
+#include "preview/printout.h"
 #include "print/print_run.h"
 #include "shell/program.h"
 
@@ -18,6 +21,14 @@ namespace kin::chart {
 
 // The whole run of --book or --split.
 shell::Result run_book(const Options& o);
+
+// A single chart's PDF with the name index after its pages (--index): the
+// chart laid out in `core`, printed into `printout`.
+bool write_indexed_pdf(const Run& core, const preview::Printout& printout, const preview::OutputOptions& pic,
+                       bool ibm, std::FILE* out, preview::OutputError* error);
+
+// An option that does nothing for the output asked for: exit 1 with its name.
+shell::Result refuse_idle_options(const Options& o, shell::OutputFormat format);
 
 // A family deeper than a chart, asked for without --generations: exit 4,
 // its sizes and the ways on (--book, --generations N). Else go on.

@@ -148,6 +148,7 @@ Result read_input(const Options& o, ChartRun& c) {
   }
   c.gedcom = looks_like_gedcom(c.in.head(), c.in.head_size());
   if (Result r = name_operands(o, c); r.ended()) return r;
+  if (Result r = refuse_idle_options(o, c.format); r.ended()) return r;
   return c.gedcom ? gedcom_report(o, c) : Result::go_on();
 }
 
@@ -195,7 +196,9 @@ Result write_picture(const Options& o, ChartRun& c) {
     if (!note.empty()) shell::tell(PROGRAM, note);
   }
   preview::OutputError e;
-  const bool ok = preview::write_chart(c.printed.printout(), pic, c.has_output ? c.out.stream() : stdout, &e);
+  std::FILE* to = c.has_output ? c.out.stream() : stdout;
+  const bool ok = o.index ? write_indexed_pdf(c.core, c.printed.printout(), pic, o.ibm, to, &e)
+                          : preview::write_chart(c.printed.printout(), pic, to, &e);
   if (!c.has_output) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
       return fail(EXIT_FILE, std::string("cannot write standard output: ") + std::strerror(errno));

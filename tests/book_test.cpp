@@ -3,6 +3,7 @@
 // named on both sides, and a name index whose every location holds the name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -185,6 +186,42 @@ TEST(Book, AFamilyDeeperThanAChartIsRefusedWithTheWaysOn) {
   EXPECT_EQ(chart({"--generations", "7", kFamily, "@I17@", dir.file("c.pdf")}).exit_code, 0);
   const RunResult book = chart({"--book", kFamily, "@I17@", dir.file("c.pdf")});
   EXPECT_EQ(book.err.rfind("kinprint-chart: 34 people, 1 chart, ", 0), 0u) << book.err;
+}
+
+// A single chart's PDF with --index: its pages, then everyone of the chart
+// sorted by surname and given name, accents and case ignored.
+TEST(Book, IndexOfASingleChartFollowsItsPages) {
+  TempDir dir;
+  const std::string pdf = dir.file("anna.pdf");
+  const RunResult r = chart({"--index", "--paper", "a4", kFamily, "Anna Miller", pdf});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<std::string> pages = pdf_pages(pdf, dir);
+  if (pages.empty()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  std::string index;
+  for (const std::string& p : pages) {
+    if (p.find("Index of names") != std::string::npos) index += p;
+  }
+  ASSERT_FALSE(index.empty());
+  std::vector<std::string> surnames;
+  for (const std::string& line : lines_of(index)) {
+    const size_t at = line.find("chart 1, sheet ");
+    if (at == std::string::npos) continue;
+    std::stringstream words(line.substr(0, at));
+    std::vector<std::string> w;
+    for (std::string x; words >> x;) w.push_back(x);
+    // The surname is the last word in capitals before the years.
+    for (auto it = w.rbegin(); it != w.rend(); ++it) {
+      if ((*it)[0] >= 'A' && (*it)[0] <= 'Z' && it->size() > 1 && (*it)[1] >= 'A' && (*it)[1] <= 'Z') {
+        surnames.push_back(*it);
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(surnames.size(), 30u);
+  EXPECT_TRUE(std::is_sorted(surnames.begin(), surnames.end()));
+  const RunResult png = chart({"--index", kFamily, "Anna Miller", dir.file("anna.png")});
+  EXPECT_EQ(png.exit_code, 1);
+  EXPECT_NE(png.err.find("--index adds the name index to a PDF: it does nothing for png"), std::string::npos);
 }
 
 TEST(Book, WrongUsageIsToldAndWritesNothing) {
