@@ -51,17 +51,32 @@ class LineReader {
   static bool is_digit(char c) { return c >= '0' && c <= '9'; }
   static bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
+  // The first byte c in [p, end), or end: eight bytes at a time, as most
+  // lines are short and a call of memchr costs more than the search.
+  static const char* find(const char* p, const char* end, char c) {
+    constexpr uint64_t ONES = 0x0101010101010101ull, HIGHS = 0x8080808080808080ull;
+    while (end - p >= 8) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      w ^= ONES * static_cast<unsigned char>(c);
+      // The high bit of each byte that was c, and perhaps of some after
+      // it: the lowest is the first c (the bytes are read little-endian).
+      uint64_t hit = (w - ONES) & ~w & HIGHS;
+      if (hit != 0) return p + (__builtin_ctzll(hit) >> 3);
+      p += 8;
+    }
+    while (p < end && *p != c) ++p;
+    return p;
+  }
+
   // The end of the line at p_; sets next_ to where the next one begins.
   const char* cut_line() {
-    if (next_lf_ == nullptr || next_lf_ < p_) {
-      const void* lf = std::memchr(p_, '\n', static_cast<size_t>(end_ - p_));
-      next_lf_ = lf ? static_cast<const char*>(lf) : end_;
-    }
+    if (next_lf_ == nullptr || next_lf_ < p_) next_lf_ = find(p_, end_, '\n');
     const char* line_end = next_lf_;
     next_ = next_lf_ < end_ ? next_lf_ + 1 : end_;
     if (any_cr_) {
-      if (const void* cr = std::memchr(p_, '\r', static_cast<size_t>(line_end - p_))) {
-        line_end = static_cast<const char*>(cr);
+      if (const char* cr = find(p_, line_end, '\r'); cr < line_end) {
+        line_end = cr;
         next_ = line_end + 1;
         if (next_ < end_ && *next_ == '\n') ++next_;
       }
