@@ -212,6 +212,7 @@ int OutputFile::write_held() {
     return EFBIG;
   const int fd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return errno;
+  const EndingSignalsHeld held;  // a signal waits until the old file is whole again
   int e = 0;
   if (size > 0 && fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0 &&
       (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))

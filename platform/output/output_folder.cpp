@@ -197,6 +197,7 @@ bool OutputFolder::put_in_place() {
     return true;
   }
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return refuse(dir_, errno);
+  const EndingSignalsHeld held;  // DIR is never left moved aside
   std::string aside = hidden_beside(target_);
   if (mkdtemp(aside.data()) == nullptr) return refuse(dir_, errno);
   if (rename(target_.c_str(), aside.c_str()) != 0) {

@@ -102,6 +102,15 @@ int make_pending(const std::string& path, bool folder, std::string* name, int* s
   return -1;
 }
 
+EndingSignalsHeld::EndingSignalsHeld() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (const int sig : ENDING_SIGNALS) sigaddset(&held, sig);
+  pthread_sigmask(SIG_BLOCK, &held, &old_);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+
 bool empty_folder(int fd) {
   alignas(8) char buf[4096];
   bool all = true;

@@ -5,6 +5,8 @@
 // table here.
 #pragma once
 
+#include <signal.h>
+
 #include <string>
 
 namespace kin::output {
@@ -20,6 +22,20 @@ void drop_pending(int slot);
 // file's descriptor (0 for a folder), or -1 with errno; *NAME and *SLOT
 // then tell it.
 int make_pending(const std::string& path, bool folder, std::string* name, int* slot);
+
+// While one lives, the signals that end the process wait (on this thread),
+// so a step that cannot be undone half way (an old file overwritten in
+// place, a folder moved aside) is finished before the signal ends the run.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld();
+  ~EndingSignalsHeld();
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
 
 // Removes what is in the folder FD (files only, not folders), without heap
 // or locks, so a signal handler may call it. False when an entry stays.
