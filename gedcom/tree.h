@@ -114,7 +114,7 @@ struct XrefTable {
   static void words(std::string_view t, uint32_t h, uint64_t* a, uint64_t* b) {
     if (t.size() <= INLINE) {
       char bytes[INLINE] = {};
-      __builtin_memcpy(bytes, t.data(), t.size());
+      if (!t.empty()) __builtin_memcpy(bytes, t.data(), t.size());  // an empty key may have no bytes
       __builtin_memcpy(a, bytes, 8);
       __builtin_memcpy(b, bytes + 8, 8);
     } else {
