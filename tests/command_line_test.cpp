@@ -80,6 +80,8 @@ TEST_F(CommandLine, AnOptionMeansTheSameInEveryProgramThatTakesIt) {
       {{"--frobnicate"}, 0, 1, ""},
       {{"-x"}, 0, 1, "unknown option '-x'"},
       {{"--help=me"}, kAll, 1, "option '--help=me' takes no value"},
+      {{"--version=2"}, kAll, 1, "option '--version=2' takes no value"},
+      {{"--"}, kAll, 0, ""},
   };
   for (const Case& c : cases) {
     for (const Program& p : kPrograms) {
