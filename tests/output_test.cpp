@@ -153,6 +153,72 @@ TEST(EveryProgramsOutput, AFileInAFolderThatTakesNoNewFileIsWrittenOnlyWhenCompl
   }
 }
 
+// The --split of kinprint-report or kinprint-chart: its program, and the
+// `ulimit -f` (in 512-byte blocks) its first file outgrows.
+struct Split {
+  const char* program;
+  int limit;
+  const char* file;  // the file a split of I1 writes beside index.txt
+};
+
+const Split SPLITS[] = {
+    {KINPRINT_REPORT, 1, "01-I1.txt"},
+    {KINPRINT_CHART, 100, "01-I1.prn"},
+};
+
+RunResult split(const Split& s, const TempDir& dir, const std::string& person, int limit = 0) {
+  RunOptions o;
+  o.args = {"-c", (limit > 0 ? "ulimit -f " + std::to_string(limit) + "; " : std::string()) + "exec \"$0\" \"$@\"",
+            s.program, "--split", dir.file("parts"), dir.file("family.ged"), person};
+  o.timeout_seconds = 120;
+  return fakes::run_built_program("/bin/sh", o);
+}
+
+// A split that failed part way once left the files written so far and no
+// index, and a second split left the first one's files that its index did
+// not name. For both programs the folder now holds one whole split, or
+// nothing, and a folder holding anything else is refused.
+TEST(EveryProgramsOutput, ASplitFolderIsWrittenWholeOrLeftAsItWas) {
+  for (const Split& s : SPLITS) {
+    SCOPED_TRACE(s.program);
+    TempDir dir;
+    prepare(dir);
+    const std::vector<std::string> inputs = names_in(dir.path());
+    RunResult r = split(s, dir, "I1", s.limit);
+    EXPECT_EQ(r.exit_code, 2) << r.err;
+    EXPECT_TRUE(has(r.err, "cannot write " + dir.file("parts/") + s.file + ": " + std::strerror(EFBIG))) << r.err;
+    EXPECT_EQ(names_in(dir.path()), inputs);
+
+    r = split(s, dir, "I1");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(names_in(dir.file("parts")), (std::vector<std::string>{s.file, "index.txt"}));
+    const std::string index = dir.read("parts/index.txt");
+    r = split(s, dir, "I3", s.limit);
+    EXPECT_EQ(r.exit_code, 2) << r.err;
+    EXPECT_EQ(names_in(dir.file("parts")), (std::vector<std::string>{s.file, "index.txt"}));
+    EXPECT_EQ(dir.read("parts/index.txt"), index);
+
+    // Peter Holt's split replaces Anna Miller's whole.
+    r = split(s, dir, "I3");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::vector<std::string> second = names_in(dir.file("parts"));
+    EXPECT_EQ(second.size(), 2u);
+    EXPECT_EQ(std::count(second.begin(), second.end(), s.file), 0);
+    EXPECT_NE(dir.read("parts/index.txt"), index);
+
+    dir.write("parts/notes.txt", "mine");
+    r = split(s, dir, "I1");
+    EXPECT_EQ(r.exit_code, 2) << r.err;
+    EXPECT_TRUE(has(r.err, "cannot write " + dir.file("parts") +
+                               ": it holds notes.txt, which no earlier split wrote (give a new or an empty folder)\n"))
+        << r.err;
+    second.push_back("notes.txt");
+    std::sort(second.begin(), second.end());
+    EXPECT_EQ(names_in(dir.file("parts")), second);
+    EXPECT_EQ(names_in(dir.path()).size(), inputs.size() + 1);  // no hidden folder beside it
+  }
+}
+
 // Starts PROGRAM with ARGS, its output and messages thrown away and no core
 // file (SIGXCPU and SIGQUIT would leave one); its process id.
 pid_t start(const std::string& program, const std::vector<std::string>& args) {
