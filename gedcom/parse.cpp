@@ -54,6 +54,7 @@ struct Stretch {
   std::vector<Family> families;
   std::vector<Link> links[LINK_KINDS];
   std::vector<Key> person_keys[XrefIndex::SHARDS], family_keys[XrefIndex::SHARDS];
+  uint32_t person_count = 0, family_count = 0;  // its records, once they are placed
   Pairs pairs[LINK_KINDS];  // the resolved links, (owner, target) in file order
   uint64_t missing = 0;     // HUSB, WIFE and CHIL links that name nobody
   uint32_t first_missing = NONE;  // the offset of the first one's xref
@@ -298,6 +299,8 @@ void place_records(File::Data& d, std::vector<Stretch>& stretches) {
   d.families.resize(family_base[used]);
   threads::parallel_for(used, [&](size_t i) {
     Stretch& s = stretches[i];
+    s.person_count = static_cast<uint32_t>(s.people.size());
+    s.family_count = static_cast<uint32_t>(s.families.size());
     std::copy(s.people.begin(), s.people.end(), d.people.begin() + static_cast<std::ptrdiff_t>(person_base[i]));
     std::copy(s.families.begin(), s.families.end(), d.families.begin() + static_cast<std::ptrdiff_t>(family_base[i]));
     std::vector<Individual>().swap(s.people);
@@ -371,55 +374,102 @@ void resolve_links(const File::Data& d, Stretch& s) {
   }
 }
 
-// Builds `lists` for `count` owners from (owner, item) pairs in the order
-// given, items below `item_count`, dropping an item already listed for that
-// owner. The pairs are the (owner, item) of each stretch's `forward` kind,
-// then the (item, owner) of each stretch's `backward` kind.
-void build_lists(Lists& lists, size_t count, size_t item_count, const std::vector<Stretch>& stretches,
-                 int forward, int backward) {
+// Keeps the first of each item of items[begin, end) in place; the new end.
+// A short list (nearly all) is compared item by item, a long one sorted.
+uint32_t drop_repeats(std::vector<uint32_t>& items, uint32_t begin, uint32_t end, uint32_t out) {
+  constexpr uint32_t SHORT = 16;
+  if (end - begin <= SHORT) {
+    const uint32_t first = out;
+    for (uint32_t k = begin; k < end; ++k) {
+      uint32_t item = items[k];
+      if (std::find(items.begin() + first, items.begin() + out, item) == items.begin() + out) items[out++] = item;
+    }
+    return out;
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> order;  // (item, place)
+  for (uint32_t k = begin; k < end; ++k) order.emplace_back(items[k], k);
+  std::sort(order.begin(), order.end());
+  std::vector<uint8_t> repeat(end - begin, 0);
+  for (size_t k = 1; k < order.size(); ++k)
+    if (order[k].first == order[k - 1].first) repeat[order[k].second - begin] = 1;
+  for (uint32_t k = begin; k < end; ++k)
+    if (!repeat[k - begin]) items[out++] = items[k];
+  return out;
+}
+
+// The lists of the owners [first, first + count): from their (owner, item)
+// pairs of `forward` (all the stretch's own), then from those that `sent`
+// holds for them, in file order; an item listed twice for one owner kept
+// once.
+void build_part(Lists& part, uint32_t first, size_t count, const Pairs& forward,
+                const std::vector<const Pairs*>& sent) {
   auto each = [&](auto f) {
-    for (const Stretch& s : stretches)
-      for (const auto& [a, b] : s.pairs[forward]) f(a, b);
-    for (const Stretch& s : stretches)
-      for (const auto& [a, b] : s.pairs[backward]) f(b, a);
+    for (const auto& [owner, item] : forward) f(owner - first, item);
+    for (const Pairs* pairs : sent)
+      for (const auto& [owner, item] : *pairs) f(owner - first, item);
   };
-  size_t total = 0;
-  for (const Stretch& s : stretches) total += s.pairs[forward].size() + s.pairs[backward].size();
-  lists.start.assign(count + 1, 0);
-  each([&](uint32_t owner, uint32_t) { ++lists.start[owner + 1]; });
-  for (size_t i = 0; i < count; ++i) lists.start[i + 1] += lists.start[i];
-  std::vector<uint32_t> fill(lists.start.begin(), lists.start.end() - 1);
-  lists.items.resize(total);
-  each([&](uint32_t owner, uint32_t item) { lists.items[fill[owner]++] = item; });
-  // Drop the repeats, closing the gaps: mark[item] is 1 + the last owner
-  // that listed it.
-  std::vector<uint32_t> mark(item_count, 0);
+  part.start.assign(count + 1, 0);
+  each([&](uint32_t owner, uint32_t) { ++part.start[owner + 1]; });
+  for (size_t i = 0; i < count; ++i) part.start[i + 1] += part.start[i];
+  std::vector<uint32_t> fill(part.start.begin(), part.start.end() - 1);
+  part.items.resize(part.start[count]);
+  each([&](uint32_t owner, uint32_t item) { part.items[fill[owner]++] = item; });
   uint32_t out = 0;
   for (size_t i = 0; i < count; ++i) {
-    uint32_t begin = lists.start[i];
-    lists.start[i] = out;
-    for (uint32_t k = begin; k < fill[i]; ++k) {
-      uint32_t item = lists.items[k];
-      if (mark[item] == i + 1) continue;
-      mark[item] = static_cast<uint32_t>(i + 1);
-      lists.items[out++] = item;
-    }
+    uint32_t begin = part.start[i];
+    part.start[i] = out;
+    out = drop_repeats(part.items, begin, fill[i], out);
   }
-  lists.start[count] = out;
-  lists.items.resize(out);
+  part.start[count] = out;
+  part.items.resize(out);
+}
+
+// Builds `lists` from the (owner, item) pairs of each stretch's `forward`
+// kind, then the (item, owner) of each stretch's `backward` kind, on a
+// thread for each stretch: the owners of stretch r are its own records,
+// [base[r], base[r + 1]), and the pairs of others that name them are first
+// sent to it.
+void build_lists(Lists& lists, const std::vector<Stretch>& stretches, const std::vector<uint32_t>& base,
+                 int forward, int backward) {
+  const size_t n = stretches.size();
+  std::vector<std::vector<Pairs>> sent(n, std::vector<Pairs>(n));  // sent[from][to]
+  threads::parallel_for(n, [&](size_t from) {
+    for (const auto& [item, owner] : stretches[from].pairs[backward]) {
+      size_t to = static_cast<size_t>(std::upper_bound(base.begin(), base.end(), owner) - base.begin()) - 1;
+      sent[from][to].emplace_back(owner, item);
+    }
+  });
+  std::vector<Lists> parts(n);
+  threads::parallel_for(n, [&](size_t r) {
+    std::vector<const Pairs*> to_r;
+    for (size_t from = 0; from < n; ++from) to_r.push_back(&sent[from][r]);
+    build_part(parts[r], base[r], base[r + 1] - base[r], stretches[r].pairs[forward], to_r);
+  });
+  std::vector<uint32_t> offset(n + 1, 0);
+  for (size_t r = 0; r < n; ++r) offset[r + 1] = offset[r] + static_cast<uint32_t>(parts[r].items.size());
+  lists.start.resize(base[n] + 1);
+  lists.items.resize(offset[n]);
+  threads::parallel_for(n, [&](size_t r) {
+    for (size_t i = 0; i + 1 < parts[r].start.size(); ++i) lists.start[base[r] + i] = offset[r] + parts[r].start[i];
+    std::copy(parts[r].items.begin(), parts[r].items.end(), lists.items.begin() + offset[r]);
+  });
+  lists.start[base[n]] = offset[n];
 }
 
 // Every link resolved, and made two-sided: a person is in the families
 // their FAMS lines name, in that order, then in those that name them as a
 // partner; a family's children are its CHIL lines, then the people whose
-// FAMC names it. The three lists are built at once.
+// FAMC names it. Each list is built on a thread for each stretch.
 void link_records(File::Data& d, std::vector<Stretch>& stretches) {
   threads::parallel_for(stretches.size(), [&](size_t i) { resolve_links(d, stretches[i]); });
-  threads::parallel_for(3, [&](size_t list) {
-    if (list == 0) build_lists(d.families_of, d.people.size(), d.families.size(), stretches, FAMS, PARTNER);
-    if (list == 1) build_lists(d.partners, d.families.size(), d.people.size(), stretches, PARTNER, FAMS);
-    if (list == 2) build_lists(d.children, d.families.size(), d.people.size(), stretches, CHILD, FAMC);
-  });
+  std::vector<uint32_t> people{0}, families{0};
+  for (const Stretch& s : stretches) {
+    people.push_back(people.back() + s.person_count);
+    families.push_back(families.back() + s.family_count);
+  }
+  build_lists(d.families_of, stretches, people, FAMS, PARTNER);
+  build_lists(d.partners, stretches, families, PARTNER, FAMS);
+  build_lists(d.children, stretches, families, CHILD, FAMC);
 }
 
 // The line that holds byte `at` of a stretch, and its number in the file.
