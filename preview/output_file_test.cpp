@@ -149,6 +149,35 @@ TEST(OutputFile, FileSizeLimitFailsTheWriteAndLeavesNoPartialFile) {
   }
 }
 
+// A PDF whose writing failed was left to cairo unfinished, its pages and
+// fonts never freed (LeakSanitizer ended such runs with its own exit code).
+// Cairo now finishes it into nothing and the write's own error is told.
+TEST(OutputFile, AFailedPdfWriteIsToldAndCairoFreesItsDocument) {
+  TempDir dir;
+  const std::string prn = small_chart(dir, KINPRINT_IBM);  // text, so fonts
+  const std::string out = dir.file("chart.pdf");
+  struct Case {
+    const char* name;
+    std::string script;
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a file past ulimit -f", "ulimit -f 4; exec \"$0\" \"$@\"", {prn, out},
+       "cannot write " + out + ": File too large\n"},
+      {"standard output that is full", "exec \"$0\" \"$@\" >/dev/full", {"--format", "pdf", prn, "-"},
+       "cannot write standard output: No space left on device\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult r = preview_in_shell(c.script, c.args);
+    EXPECT_EQ(r.exit_code, 2) << r.err;
+    EXPECT_TRUE(has(r.err, "kinprint-preview: " + c.message)) << r.err;
+    EXPECT_FALSE(has(r.err, "LeakSanitizer")) << r.err;
+  }
+  EXPECT_EQ(names_in(dir), std::vector<std::string>{"chart.prn"});
+}
+
 TEST(OutputFile, ReplacesARegularFileWholeAndKeepsItsMode) {
   TempDir dir;
   dir.write("chart.prn", chart());

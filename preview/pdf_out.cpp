@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -34,9 +35,19 @@ constexpr double PAGE_PIXELS = 200.0 * 1024 * 1024;
 // Each image at most this many pixels (cairo takes at most 32767 a side).
 constexpr double IMAGE_PIXELS = 64.0 * 1024 * 1024;
 
+// Where cairo's bytes go. A failed write is kept here and not told to
+// cairo: a document whose writing failed cairo leaves unfinished and holds
+// on to, so it is let finish into nothing, and the writer fails with the
+// write's own errno once it is freed.
+struct Sink {
+  std::FILE* out;
+  int error = 0;
+};
+
 cairo_status_t write_to(void* closure, const unsigned char* data, unsigned int length) {
-  auto* out = static_cast<std::FILE*>(closure);
-  return std::fwrite(data, 1, length, out) == length ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+  auto* sink = static_cast<Sink*>(closure);
+  if (sink->error == 0 && std::fwrite(data, 1, length, sink->out) != length) sink->error = errno != 0 ? errno : EIO;
+  return CAIRO_STATUS_SUCCESS;
 }
 
 cairo_status_t write_to_string(void* closure, const unsigned char* data, unsigned int length) {
@@ -107,9 +118,10 @@ class Writer {
       if (longest > MAX_PAGE) unit = std::ceil(longest / MAX_PAGE * 100) / 100;
     }
     std::string held;  // a poster with a UserUnit is mended before it is written
+    Sink sink{out};
     std::unique_ptr<cairo_surface_t, SurfaceDeleter> pdf(
         unit > 1 ? cairo_pdf_surface_create_for_stream(write_to_string, &held, 72, 72)
-                 : cairo_pdf_surface_create_for_stream(write_to, out, 72, 72));
+                 : cairo_pdf_surface_create_for_stream(write_to, &sink, 72, 72));
     pdf_ = pdf.get();
     // A fixed creation date keeps the same stream giving the same file.
     cairo_pdf_surface_set_metadata(pdf_, CAIRO_PDF_METADATA_CREATE_DATE, "");
@@ -133,6 +145,11 @@ class Writer {
     // Cairo and fontconfig keep their caches until told to let go.
     cairo_debug_reset_static_data();
     FcFini();
+    if (sink.error != 0) {
+      std::snprintf(error_, error_size_, "cannot write the PDF: %s", std::strerror(sink.error));
+      errno = sink.error;  // for the caller's message about its stream
+      return false;
+    }
     if (!ok) return false;  // the pages asked for cannot be laid out
     if (status != CAIRO_STATUS_SUCCESS) return fail(status);
     if (unit > 1) {
