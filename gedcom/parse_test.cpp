@@ -151,6 +151,33 @@ TEST(Parse, LinksToNobodyAreToldWithTheFirstOnesLine) {
   }
 }
 
+// A family of many children, each named by CHIL and by their FAMC, some
+// twice: each child once, in the order of the CHIL lines, then those that
+// only their FAMC names, in file order. Short lists and long ones are made
+// so in different ways.
+TEST(Parse, EachChildOnceInTheOrderOfTheLinksHoweverManyChildren) {
+  for (int n : {3, 17, 40}) {
+    std::string g = "0 HEAD\n0 @R@ INDI\n1 NAME Root /R/\n1 FAMS @F@\n";
+    for (int i = 0; i < n; ++i) {
+      g += "0 @C" + std::to_string(i) + "@ INDI\n1 NAME C" + std::to_string(i) + " /K/\n";
+      if (i % 3 != 0) g += "1 FAMC @F@\n";
+    }
+    g += "0 @F@ FAM\n1 HUSB @R@\n";
+    std::vector<std::string> want;
+    for (int i = n - 1; i >= 0; i -= 2) {  // every other child by CHIL, backwards, and some twice
+      g += "1 CHIL @C" + std::to_string(i) + "@\n";
+      if (i % 5 == 0) g += "1 CHIL @C" + std::to_string(i) + "@\n";
+      want.push_back("C" + std::to_string(i) + " ");
+    }
+    for (int i = 0; i < n; ++i)
+      if ((n - 1 - i) % 2 != 0 && i % 3 != 0) want.push_back("C" + std::to_string(i) + " ");
+    g += "0 TRLR\n";
+    std::vector<std::string> got;
+    for (const Back& b : read_back(report_of(g, "R"))) if (b.generation == 1) got.push_back(b.given);
+    EXPECT_EQ(got, want) << n << " children";
+  }
+}
+
 TEST(Parse, Utf16EitherWayReadsAsUtf8) {
   const std::string text = "0 HEAD\n1 CHAR UNICODE\n0 @I1@ INDI\n1 NAME J\xC3\xBCrgen /Ko/\n0 TRLR\n";
   std::string le = "\xFF\xFE", be = "\xFE\xFF";
