@@ -65,7 +65,8 @@ struct Stretch {
   bool read_ok = true;
   bool seen_line = false;     // a line that is not blank
   bool seen_trailer = false;
-  bool valid_utf8 = true;
+  bool ends_text = false;     // a DOS end-of-file byte ends it, and the text
+  bool valid_utf8 = true;     // all its bytes, those after such a byte too
 };
 
 const char* fault_text(LineFault fault, bool first_line) {
@@ -198,20 +199,6 @@ class RecordBuilder {
 
 // ---- the phases ---------------------------------------------------------
 
-// Where the text ends: at a DOS end-of-file byte, if there is one.
-const char* text_end(std::string_view bytes) {
-  constexpr size_t PIECE = size_t{4} << 20;
-  std::atomic<size_t> first{bytes.size()};
-  threads::parallel_ranges(bytes.size(), PIECE, [&](size_t begin, size_t end) {
-    if (const void* eof = memchr(bytes.data() + begin, 26, end - begin)) {
-      size_t at = static_cast<size_t>(static_cast<const char*>(eof) - bytes.data());
-      for (size_t now = first; at < now && !first.compare_exchange_weak(now, at);) {
-      }
-    }
-  });
-  return bytes.data() + first;
-}
-
 // The stretches: each begins at a line "0 ..." that follows an LF, near
 // each of as many equal parts as there are threads for them (one part of
 // at least 1 MiB each).
@@ -242,11 +229,19 @@ std::vector<Stretch> cut_stretches(const char* begin, const char* end) {
   return stretches;
 }
 
+// Each stretch read on its own thread. A DOS end-of-file byte ends the
+// text (a stretch after the one that holds it counts for nothing); the
+// bytes after it must still be UTF-8 for the file to be read as UTF-8.
 void read_stretches(std::vector<Stretch>& stretches, const char* base, bool check_utf8) {
   threads::parallel_for(stretches.size(), [&](size_t i) {
     Stretch& s = stretches[i];
+    const char* all = s.end;
+    if (const void* eof = memchr(s.begin, 26, static_cast<size_t>(s.end - s.begin))) {
+      s.end = static_cast<const char*>(eof);
+      s.ends_text = true;
+    }
     s.read_ok = RecordBuilder(s, base).read(i == 0);
-    if (check_utf8) s.valid_utf8 = is_valid_utf8(std::string_view(s.begin, static_cast<size_t>(s.end - s.begin)));
+    if (check_utf8) s.valid_utf8 = is_valid_utf8(std::string_view(s.begin, static_cast<size_t>(all - s.begin)));
   });
 }
 
@@ -267,6 +262,7 @@ Result stretches_used(const std::vector<Stretch>& stretches, const std::string& 
       *used = i + 1;
       return Result{};
     }
+    if (s.ends_text) break;
   }
   if (!seen_line) return Result{EXIT_NOT_GEDCOM, name + " is not a GEDCOM file: it holds no line\n"};
   return Result{EXIT_NOT_GEDCOM, name + " is cut short: it ends at line " + std::to_string(lines) +
@@ -275,8 +271,8 @@ Result stretches_used(const std::vector<Stretch>& stretches, const std::string& 
 
 // Valid UTF-8 throughout (the bytes after the trailer too) is UTF-8;
 // otherwise the last CHAR of a header before the trailer says.
-Charset charset_of(const std::vector<Stretch>& stretches, size_t used, std::string_view tail) {
-  bool valid = is_valid_utf8(tail);
+Charset charset_of(const std::vector<Stretch>& stretches, size_t used) {
+  bool valid = true;
   std::string_view declared;
   for (size_t i = 0; i < stretches.size(); ++i) {
     valid = valid && stretches[i].valid_utf8;
@@ -510,13 +506,13 @@ Result File::Data::parse() {
   if (bytes.size() > MAX_FILE_BYTES)
     return Result{EXIT_FILE, "cannot read " + name + ": it is larger than 2 GiB\n"};
   const char* base = bytes.data();
-  const char* end = text_end(bytes);
+  const char* end = base + bytes.size();
   std::vector<Stretch> stretches = cut_stretches(base, end);
   read_stretches(stretches, base, detect_charset);
   size_t used = 0;
   if (Result r = stretches_used(stretches, name, &used); !r.ok()) return r;
   if (detect_charset)
-    charset = charset_of(stretches, used, std::string_view(end, static_cast<size_t>(base + bytes.size() - end)));
+    charset = charset_of(stretches, used);
   stretches.resize(used);
   place_records(*this, stretches);
   build_index(*this, stretches);

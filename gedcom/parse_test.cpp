@@ -100,6 +100,11 @@ TEST(Parse, ALargeFileReadInStretchesKeepsTheFileOrder) {
       {"\n\n0 @Q@ INDI\n", "big.ged is cut short: it ends at line " + std::to_string(lines + 3) +
                                   " without its last line \"0 TRLR\"\n"},
       {"0 TRLR\n" + body.substr(20) + "garbage\n", ""},  // after the trailer nothing counts
+      // A DOS end-of-file byte ends the text, in whichever stretch it stands.
+      {"\x1A" "0 TRLR\n", "big.ged is cut short: it ends at line " + std::to_string(lines) +
+                               " without its last line \"0 TRLR\"\n"},
+      {"\x1A" + body.substr(20) + "0 TRLR\n", "big.ged is cut short: it ends at line " + std::to_string(lines) +
+                                                  " without its last line \"0 TRLR\"\n"},
   };
   for (const Case& c : cases) {
     File file;
