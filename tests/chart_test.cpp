@@ -210,6 +210,32 @@ TEST(ChartPicture, IsWhatThePreviewMakesOfTheStream) {
   }
 }
 
+// PAPERCONF=/dev/zero once filled the memory inside the paper library, and
+// a FIFO there blocked for ever: the file is passed over with a note, and
+// the pages are Letter's, as the C locale names no paper.
+TEST(ChartPicture, APaperConfigurationThatIsNoSmallRegularFileIsNotRead) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  RunOptions letter;
+  letter.args = {kExamples + "/small.txt", dir.file("letter.pdf")};
+  letter.env = {{"PAPERSIZE", "letter"}};
+  ASSERT_EQ(fakes::run_built_program(kChart, letter).exit_code, 0);
+  for (const std::string& conf : {std::string("/dev/zero"), dir.file("fifo")}) {
+    SCOPED_TRACE(conf);
+    RunOptions o;
+    o.args = {kExamples + "/small.txt", dir.file("chart.pdf")};
+    o.env = {{"PAPERSIZE", ""}, {"PAPERCONF", conf}, {"LC_ALL", "C"}};
+    o.timeout_seconds = 20;
+    const RunResult r = fakes::run_built_program(kChart, o);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err.rfind("kinprint-chart: the paper configuration " + conf + " is not a small regular file; it is not read\n", 0),
+              0u)
+        << r.err;
+    EXPECT_TRUE(dir.read("chart.pdf") == dir.read("letter.pdf"));
+  }
+}
+
 // A GEDCOM file: the report kinprint-report writes, printed as the
 // printing programs print it.
 TEST(ChartGedcom, PrintsTheReportThatKinprintReportWrites) {
