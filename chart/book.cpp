@@ -25,6 +25,7 @@
 #include "platform/output/output_file.h"
 #include "preview/book.h"
 #include "preview/chart.h"
+#include "preview/page_size.h"
 #include "print/ibm8/band_printer.h"
 #include "print/lq24/band_printer.h"
 #include "print/print_report.h"
@@ -194,12 +195,94 @@ bool write_indexed_pdf(const Run& core, const preview::Printout& printout, const
   return pdf.chart(printout, boxes, {}, error) && pdf.index(index.sorted(), error) && pdf.finish(error);
 }
 
+namespace {
+
+// A picture option, whether it was given, and where it does something.
+struct PictureUse {
+  const char* option;
+  bool given;
+  bool works;
+  const char* what;  // what it is for
+};
+
+}  // namespace
+
 shell::Result refuse_idle_options(const Options& o, shell::OutputFormat format) {
-  if (o.index && format != shell::OutputFormat::kPdf) {
-    return usage_error("--index adds the name index to a PDF: it does nothing for " +
-                       std::string(shell::format_name(format)));
+  using shell::OutputFormat;
+  const preview::OutputOptions& p = o.picture.output;
+  const bool pdf = format == OutputFormat::kPdf;
+  const bool png = format == OutputFormat::kPng;
+  const preview::PdfLayout layout = p.layout;
+  const PictureUse uses[] = {
+      {"--index", o.index, pdf, "it adds the name index to a PDF"},
+      {"--paper", o.picture.page_given, pdf, "it is a PDF's page"},
+      {"--margin", p.margin != 0.25, pdf, "it is a PDF's margin"},
+      {o.picture.layout_option.empty() ? "--tiles" : o.picture.layout_option.c_str(),
+       layout != preview::PdfLayout::kFit, pdf, "it lays out a PDF's pages"},
+      {"--scale", p.scale != 1, pdf && layout == preview::PdfLayout::kTiles, "it sizes the chart on --tiles"},
+      {"--overlap", p.overlap != 0.5, pdf && layout == preview::PdfLayout::kTiles, "it joins the pages of --tiles"},
+      {"--poster-height", p.poster_height != 0, pdf && layout == preview::PdfLayout::kPoster,
+       "it sizes a --poster"},
+      {"--trim", p.trim, png, "it crops a PNG"},
+      {"--dpi", p.dpi != 0, png || pdf, "it is a PNG's or a PDF's resolution"},
+      {"--crisp", p.crisp, png || pdf, "it draws a PNG's or a PDF's dots"},
+      {"--as-printed", !p.upright, png || (pdf && layout == preview::PdfLayout::kActualSize),
+       "it turns a PNG or an --actual-size PDF"},
+  };
+  const std::string output = format == OutputFormat::kPdf && layout == preview::PdfLayout::kFit
+                                 ? "fitted sheets of a PDF"
+                                 : format == OutputFormat::kPdf ? "this PDF" : shell::format_name(format);
+  for (const PictureUse& u : uses) {
+    if (u.given && !u.works) {
+      return usage_error(std::string(u.option) + " does nothing for " + output + ": " + u.what);
+    }
   }
   return shell::Result::go_on();
+}
+
+std::string closing_line(const Options& o, const Run& core, const preview::Printout& printout,
+                         shell::OutputFormat format) {
+  const int people = core.people.last_person + 1;
+  const int units = core.slots.last_unit + 1;
+  std::string line = std::to_string(people) + (people == 1 ? " person, " : " people, ") + std::to_string(units) +
+                     (units == 1 ? " unit, " : " units, ");
+  const preview::StreamStats& s = printout.stats();
+  char inches[64];
+  std::snprintf(inches, sizeof inches, "%.2f inches of ",
+                static_cast<double>(s.position) / preview::geometry(s.family).rows_per_inch);
+  if (format == shell::OutputFormat::kPdf) {
+    preview::OutputOptions pic = o.picture.output;
+    pic.format = format;
+    if (!o.picture.page_given) pic.page = preview::system_page_size();
+    const int64_t sheets = preview::pdf_pages(printout, pic);
+    if (pic.layout == preview::PdfLayout::kPoster) return line + "1 poster page";
+    const std::string n = std::to_string(sheets) + (sheets == 1 ? " sheet" : " sheets");
+    if (pic.layout == preview::PdfLayout::kActualSize) return line + n + " at full size";
+    return line + n + " of " + preview::page_name(pic.page);
+  }
+  if (format == shell::OutputFormat::kPrn) {
+    return line + inches + "fanfold paper for " + (o.ibm ? "an 8-pin" : "a 24-pin") + " printer";
+  }
+  return line + inches + "paper";
+}
+
+shell::Result not_a_report(const std::string& name, size_t head_size) {
+  if (head_size == 0) {
+    return shell::fail(PROGRAM, gedcom::EXIT_NOT_GEDCOM, name + " is empty: neither a GEDCOM file nor a descendant report");
+  }
+  const size_t n = name.size();
+  if (n > 4 && (name.compare(n - 4, 4, ".ged") == 0 || name.compare(n - 4, 4, ".GED") == 0)) {
+    return shell::fail(PROGRAM, gedcom::EXIT_NOT_GEDCOM,
+                       name + " is not a GEDCOM file: it does not begin with the header record \"0 HEAD\"");
+  }
+  return usage_error(name + " is a descendant report: a PERSON is only for a GEDCOM file");
+}
+
+shell::Result person_forgotten(const Options& o) {
+  const std::string& second = o.files[1];
+  if (shell::format_of_path(second) == shell::OutputFormat::kNone) return shell::Result::go_on();
+  return usage_error(o.files[0] + " is a GEDCOM file: name the PERSON to chart before OUTPUT '" + second +
+                     "' (kinprint-report --find NAME " + o.files[0] + " lists its people)");
 }
 
 // ---- a family larger than a chart -----------------------------------------

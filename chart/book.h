@@ -30,6 +30,20 @@ bool write_indexed_pdf(const Run& core, const preview::Printout& printout, const
 // An option that does nothing for the output asked for: exit 1 with its name.
 shell::Result refuse_idle_options(const Options& o, shell::OutputFormat format);
 
+// What a run made, for its closing line: "65 people, 37 units, 7 sheets of
+// A4" (a PDF), "... 22.00 inches of fanfold paper for a 24-pin printer"
+// (a printer file), "... 22.00 inches of paper" (a picture or the text).
+std::string closing_line(const Options& o, const Run& core, const preview::Printout& printout,
+                         shell::OutputFormat format);
+
+// INPUT with a PERSON that is no GEDCOM file: empty, a .ged file that is
+// no GEDCOM, or a descendant report; each told as what it is.
+shell::Result not_a_report(const std::string& name, size_t head_size);
+
+// A GEDCOM file and one more operand that names an output: the PERSON is
+// missing, and how to find one.
+shell::Result person_forgotten(const Options& o);
+
 // A family deeper than a chart, asked for without --generations: exit 4,
 // its sizes and the ways on (--book, --generations N). Else go on.
 shell::Result refuse_deeper_family(const gedcom::File& file, int person, const Options& o);

@@ -1,5 +1,7 @@
 // kinprint-chart --book and --split: the family cut into charts, each laid
 // out once to know where every box stands, then printed one at a time.
+#include <malloc.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -240,21 +242,6 @@ Result check_book_usage(const Options& o) {
   return Result::go_on();
 }
 
-std::string page_name(const preview::PageSize& p) {
-  struct Named {
-    const char* name;
-    double w, h;
-  };
-  static constexpr Named NAMES[] = {{"Letter", 8.5, 11}, {"A4", 8.27, 11.69}, {"Legal", 8.5, 14}, {"A3", 11.69, 16.54},
-                                    {"Tabloid", 11, 17}};
-  const double w = std::min(p.width, p.height), h = std::max(p.width, p.height);
-  for (const Named& n : NAMES) {
-    if (std::abs(w - n.w) < 0.03 && std::abs(h - n.h) < 0.03) return n.name;
-  }
-  char s[64];
-  std::snprintf(s, sizeof s, "%.2f x %.2f inches", w, h);
-  return s;
-}
 
 // A failed write is told as such, whatever the library made of it.
 Result book_failed(const preview::OutputError& e) {
@@ -298,8 +285,8 @@ Result write_pdf_book(const Options& o, const gedcom::File::Book& book, const st
   ok = ok && pdf.index(index.sorted(), &e) && pdf.finish(&e);
   if (!ok) return book_failed(e);
   if (!b.out.commit()) return fail(EXIT_FILE, b.out.error());
-  std::fprintf(stderr, "%s: %d people, %zu chart%s, %d units, %d pages of %s, wrote %s\n", PROGRAM.name, book.people,
-               book.charts.size(), book.charts.size() == 1 ? "" : "s", units, pdf.pages(), page_name(pic.page).c_str(),
+  std::fprintf(stderr, "%s: %d people, %zu chart%s, %d units, %d sheets of %s, wrote %s\n", PROGRAM.name, book.people,
+               book.charts.size(), book.charts.size() == 1 ? "" : "s", units, pdf.pages(), preview::page_name(pic.page).c_str(),
                b.out.name().c_str());
   return Result::done();
 }
@@ -403,6 +390,10 @@ Result write_book(const Options& o, const gedcom::File& file, const gedcom::File
 
 Result run_book(const Options& o) {
   if (Result r = check_book_usage(o); r.ended()) return r;
+  // Every page's images are made and let go in turn: kept by the heap
+  // rather than mapped and unmapped again each time (a tenth of the time).
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
   BookRun& b = g_book;
   b.process.set_way_out(end_of_run, &b);
   set_way_out(WayOut{&b.console, &b.process});

@@ -71,10 +71,9 @@ void end_of_run(int code, void* context) {
 // file: the PERSON (a GEDCOM file's only), OUTPUT and what to write there.
 Result name_operands(const Options& o, ChartRun& c) {
   const size_t person_files = c.gedcom ? 1 : 0;
-  if (!c.gedcom && o.files.size() == 3) {
-    return usage_error(c.input_name + " is a descendant report: a PERSON is only for a GEDCOM file");
-  }
+  if (!c.gedcom && o.files.size() == 3) return not_a_report(c.input_name, c.in.head_size());
   if (c.gedcom && o.files.size() < 2) return usage_error(c.input_name + " is a GEDCOM file: give the PERSON to chart");
+  if (c.gedcom && o.files.size() == 2 && o.format != OutputFormat::kText) return person_forgotten(o);
   c.has_output = o.files.size() > 1 + person_files;
   c.output = c.has_output ? o.files[1 + person_files] : "";
   c.format = o.format;
@@ -223,7 +222,7 @@ Result write_output(const Options& o, ChartRun& c) {
   }
   if (c.has_output && !c.out.commit()) return fail(EXIT_FILE, c.out.error());
   const std::string written = c.has_output ? c.out.name() : "standard output";
-  shell::tell(PROGRAM, preview::describe_stream(c.printed.printout().stats(), true) + ", wrote " + written);
+  shell::tell(PROGRAM, closing_line(o, c.core, c.printed.printout(), c.format) + ", wrote " + written);
   return Result::done();
 }
 

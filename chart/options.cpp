@@ -47,7 +47,7 @@ constexpr const char* HELP =
     "  --scale F               PDF tiles: the chart's size, 1 full size (1)\n"
     "  --overlap INCHES        PDF tiles: what each page repeats of the next (0.5)\n"
     "  --poster                PDF: the whole chart on one long page\n"
-    "  --poster-height INCHES  PDF poster: the chart's height (its own 8)\n"
+    "  --poster-height INCHES  PDF poster: the chart's height (the paper's width, 8.5)\n"
     "  --dpi N                 PNG and PDF: resolution, 10 to 1200 (PNG 150, PDF 300)\n"
     "  --crisp                 one square per dot position instead of round dots\n"
     "  --trim                  PNG: cropped to the ink and a small margin\n"

@@ -4,6 +4,8 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "preview/book_pages.h"
@@ -19,6 +21,27 @@ cairo_status_t write_to(void* closure, const unsigned char* data, unsigned int l
 }
 
 }  // namespace
+
+int64_t pdf_pages(const Printout& printout, const OutputOptions& options) {
+  return pdf_page_count(printout.paper(), printout.stats(), options);
+}
+
+std::string page_name(const PageSize& p) {
+  struct Named {
+    const char* name;
+    double w, h;
+  };
+  static constexpr Named NAMES[] = {{"Letter", 8.5, 11}, {"A4", 8.27, 11.69}, {"Legal", 8.5, 14},
+                                    {"A3", 11.69, 16.54}, {"Tabloid", 11, 17}};
+  const double w = std::min(p.width, p.height);
+  const double h = std::max(p.width, p.height);
+  for (const Named& n : NAMES) {
+    if (std::abs(w - n.w) < 0.03 && std::abs(h - n.h) < 0.03) return n.name;
+  }
+  char s[64];
+  std::snprintf(s, sizeof s, "%.2f x %.2f inches", w, h);
+  return s;
+}
 
 struct PdfBook::Document {
   cairo_surface_t* surface = nullptr;

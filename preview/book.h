@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "preview/book_contents.h"
@@ -20,6 +21,13 @@
 #include "preview/printout.h"
 
 namespace kin::preview {
+
+// The pages write_chart makes of a printout as a PDF; -1 when they cannot
+// be laid out.
+int64_t pdf_pages(const Printout& printout, const OutputOptions& options);
+
+// "Letter", "A4", "Legal", "A3", "Tabloid", or "8.00 x 10.00 inches".
+std::string page_name(const PageSize& page);
 
 class PdfBook {
  public:

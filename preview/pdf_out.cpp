@@ -159,6 +159,20 @@ class Writer {
     return true;
   }
 
+  // The pages write() makes: a sheet's, a tile's with ink and the tiles'
+  // overview, or the poster's one; -1 when they cannot be laid out.
+  int64_t page_count() {
+    if (o_.layout == PdfLayout::kPoster) return 1;
+    if (o_.layout != PdfLayout::kTiles) return sheets_;
+    TileGrid t;
+    if (!tile_grid(&t)) return -1;
+    int64_t n = 1;
+    for (int64_t r = 0; r < t.rows; ++r) {
+      for (int64_t c = 0; c < t.cols; ++c) n += inked(t, r, c) ? 1 : 0;
+    }
+    return n;
+  }
+
   // The chart's pages after those a document already has (a book's).
   bool add_to(cairo_surface_t* pdf, cairo_t* cr, bool* cairo_failed, int* pages_written) {
     pdf_ = pdf;
@@ -568,11 +582,13 @@ class Writer {
       for (int64_t c = 0; c < t.cols; ++c) {
         const double x = c * t.step_w * q;
         const double y = r * t.step_h * q;
+        const bool blank = !inked(t, r, c);
         cairo_set_source_rgb(cr_, 0.85, 0.1, 0.1);
         cairo_rectangle(cr_, x, y, t.aw * q, t.ah * q);
         cairo_stroke(cr_);
         char n[48];
-        std::snprintf(n, sizeof n, "%lld,%lld", ll(r + 1), ll(c + 1));
+        // A tile of white paper is no page: it is marked empty here.
+        std::snprintf(n, sizeof n, blank ? "%lld,%lld empty, no page" : "%lld,%lld", ll(r + 1), ll(c + 1));
         cairo_move_to(cr_, x + 0.02, y + cairo_get_font_matrix_size());
         cairo_show_text(cr_, n);
       }
@@ -584,6 +600,48 @@ class Writer {
                   ll(t.rows), t.rows == 1 ? "" : "s", ll(t.cols), t.cols == 1 ? "" : "s", k * 100, ov);
     label(o_.margin, o_.margin + LABEL_SIZE, words);
     return end_page();
+  }
+
+  // The paper rows tile column c shows.
+  void tile_rows(const TileGrid& t, int64_t c, int64_t* first, int64_t* last) const {
+    const double k = o_.scale;
+    const int64_t end_row = chart_rows();
+    const double x0 = c * t.step_w / k;
+    const double x1 = (c * t.step_w + t.aw) / k;
+    *first = std::clamp<int64_t>(static_cast<int64_t>(std::floor(x0 * g_.rows_per_inch)), 0, end_row);
+    *last = std::clamp<int64_t>(static_cast<int64_t>(std::ceil(x1 * g_.rows_per_inch)), 0, end_row);
+  }
+
+  // True when the tile of row r, column c holds a dot of the paper: a
+  // page of white paper is left out.
+  bool inked(const TileGrid& t, int64_t r, int64_t c) const {
+    int64_t first = 0;
+    int64_t last = 0;
+    tile_rows(t, c, &first, &last);
+    // Upright, the paper's right edge is on top: the tile's band across
+    // is a range of paper columns.
+    const double y0 = r * t.step_h / o_.scale;
+    const double y1 = (r * t.step_h + t.ah) / o_.scale;
+    const int32_t lo = std::clamp<int32_t>(static_cast<int32_t>(std::floor((across_ - y1) * COLUMNS_PER_INCH)), 0,
+                                           paper_.columns());
+    const int32_t hi = std::clamp<int32_t>(static_cast<int32_t>(std::ceil((across_ - y0) * COLUMNS_PER_INCH)), 0,
+                                           paper_.columns());
+    for (int64_t row = first; row < last;) {
+      const int64_t block = row / Paper::BLOCK_ROWS;
+      const int64_t end = std::min(last, (block + 1) * Paper::BLOCK_ROWS);
+      if (block < paper_.block_count()) {
+        for (int32_t col = lo; col < hi; ++col) {
+          const uint64_t* w = paper_.column_words(block, col);
+          if (w == nullptr) continue;
+          for (int64_t k = row; k < end; ++k) {
+            const int64_t bit = k - block * Paper::BLOCK_ROWS;
+            if ((w[bit / 64] >> (bit % 64)) & 1) return true;
+          }
+        }
+      }
+      row = end;
+    }
+    return false;
   }
 
   // The tile of row r, column c (from 0).
@@ -620,7 +678,8 @@ class Writer {
       std::snprintf(words, sizeof words, "Row %lld of %lld, column %lld of %lld", ll(r + 1), ll(t.rows), ll(c + 1),
                     ll(t.cols));
     }
-    label(o_.margin + 0.3, o_.margin + LABEL_SIZE, words);
+    // Past the tick that marks the overlap with the page on the left.
+    label(o_.margin + o_.overlap + 0.1, o_.margin + LABEL_SIZE, words);
     foot_notes(first, last, t.pw, t.ph);
     return end_page();
   }
@@ -630,7 +689,7 @@ class Writer {
     if (!tile_grid(&t) || !overview(t)) return false;
     for (int64_t r = 0; r < t.rows; ++r) {
       for (int64_t c = 0; c < t.cols; ++c) {
-        if (!tile(t, r, c)) return false;
+        if (inked(t, r, c) && !tile(t, r, c)) return false;
       }
     }
     return true;
@@ -780,6 +839,13 @@ bool add_pdf_pages(const PdfDocument& doc, const Paper& paper, const StreamStats
   if (o.dpi <= 0) o.dpi = 300;
   Writer w(paper, stats, boxes, o, error, error_size, &notes);
   return w.add_to(doc.surface, doc.cr, cairo_failed, pages);
+}
+
+int64_t pdf_page_count(const Paper& paper, const StreamStats& stats, const OutputOptions& opts) {
+  char error[256];
+  const std::vector<ChartBox> none;
+  Writer w(paper, stats, none, opts, error, sizeof error);
+  return w.page_count();
 }
 
 }  // namespace kin::preview

@@ -40,6 +40,9 @@ bool add_pdf_pages(const PdfDocument& doc, const Paper& paper, const StreamStats
                    const std::vector<ChartBox>& boxes, const std::vector<PageNote>& notes, const OutputOptions& opts,
                    char* error, size_t error_size, bool* cairo_failed, int* pages);
 
+// The pages write_pdf makes of the chart; -1 when they cannot be laid out.
+int64_t pdf_page_count(const Paper& paper, const StreamStats& stats, const OutputOptions& opts);
+
 // The units (counted from 1) that start on sheet `sheet` (from 0): false
 // when none does.
 bool units_on_sheet(const StreamStats& stats, int64_t sheet, int64_t* first, int64_t* last);

@@ -120,7 +120,7 @@ class SvgWriter {
         height_(int64_t{paper_.columns()} * COLUMN_UNITS),  // across the paper
         out_(out) {}
 
-  void begin();
+  void begin(const std::vector<ChartBox>& boxes);
   void unit(int64_t u, const UnitCodes& codes, bool* used);
   void symbols(const GlyphTable& table, const bool* used);
   void text(const std::vector<ChartBox>& boxes);
@@ -152,7 +152,7 @@ class SvgWriter {
   char buf_[256];
 };
 
-void SvgWriter::begin() {
+void SvgWriter::begin(const std::vector<ChartBox>& boxes) {
   const int64_t width = rows_ * row_units_;  // along the paper
   const double diameter =
       (stats_.family == PrinterFamily::kLq24 ? DOT_DIAMETER_LQ24 : DOT_DIAMETER_IBM8) * UNITS;
@@ -163,7 +163,16 @@ void SvgWriter::begin() {
                 static_cast<double>(width) / UNITS, static_cast<double>(height_) / UNITS,
                 static_cast<long long>(width), static_cast<long long>(height_));
   s_ += buf_;
-  s_ += "<title>Descendant chart</title>\n";
+  // The chart's root: the first box of generation 0.
+  const auto root = std::find_if(boxes.begin(), boxes.end(), [](const ChartBox& b) { return b.generation == 0; });
+  s_ += "<title>";
+  if (root != boxes.end() && root->lines[0][0] != '\0') {
+    s_ += "Descendants of ";
+    escaped(&s_, root->lines[0]);
+  } else {
+    s_ += "Descendant chart";
+  }
+  s_ += "</title>\n";
   s_ += "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
   std::snprintf(buf_, sizeof buf_,
                 "<g fill=\"none\" stroke=\"#000\" stroke-width=\"%.1f\" stroke-linecap=\"round\" "
@@ -281,7 +290,7 @@ void SvgWriter::text(const std::vector<ChartBox>& boxes) {
 
 bool write_svg(const Printout& printout, const std::vector<ChartBox>& boxes, std::FILE* out, OutputError* error) {
   SvgWriter w(printout, out);
-  w.begin();
+  w.begin(boxes);
   const GlyphTable table(printout.stats().family);
   const int64_t units = unit_count(printout.stats());
   UnitCodes codes;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -82,7 +83,7 @@ TEST(Book, APdfOfOverviewChartsAndIndexNamesEachContinuationOnBothSides) {
   const RunResult r = chart({"--book", "--paper", "letter", kRoyal, "I1", pdf});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err.rfind("kinprint-chart: 487 people, 2 charts, 223 units, ", 0), 0u) << r.err;
-  EXPECT_NE(r.err.find(" pages of Letter, wrote " + pdf + "\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(" sheets of Letter, wrote " + pdf + "\n"), std::string::npos) << r.err;
   const std::vector<std::string> pages = pdf_pages(pdf, dir);
   if (pages.empty()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
   EXPECT_NE(pages[0].find("Descendants of Victoria HANOVER"), std::string::npos);
@@ -221,7 +222,7 @@ TEST(Book, IndexOfASingleChartFollowsItsPages) {
   EXPECT_TRUE(std::is_sorted(surnames.begin(), surnames.end()));
   const RunResult png = chart({"--index", kFamily, "Anna Miller", dir.file("anna.png")});
   EXPECT_EQ(png.exit_code, 1);
-  EXPECT_NE(png.err.find("--index adds the name index to a PDF: it does nothing for png"), std::string::npos);
+  EXPECT_NE(png.err.find("--index does nothing for png: it adds the name index to a PDF"), std::string::npos);
 }
 
 TEST(Book, WrongUsageIsToldAndWritesNothing) {
@@ -246,6 +247,81 @@ TEST(Book, WrongUsageIsToldAndWritesNothing) {
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     EXPECT_FALSE(dir.exists("b.pdf"));
   }
+}
+
+// ---- what a chart's run says --------------------------------------------------
+
+// An option that does nothing for the output asked for is refused by name;
+// a forgotten PERSON and an empty or broken .ged are told as what they are.
+TEST(ChartSays, WhatIsWrongWithTheCommandLine) {
+  TempDir dir;
+  dir.write("empty.ged", "");
+  dir.write("broken.ged", "not GEDCOM at all\n");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int exit_code;
+    const char* says;
+  };
+  const std::string pdf = dir.file("c.pdf");
+  const Case cases[] = {
+      {"scale on fitted sheets", {"--scale", "1.5", kFamily, "I1", pdf}, 1,
+       "--scale does nothing for fitted sheets of a PDF: it sizes the chart on --tiles"},
+      {"trim on a PDF", {"--trim", kFamily, "I1", pdf}, 1, "--trim does nothing for fitted sheets of a PDF: it crops a PNG"},
+      {"overlap on a poster", {"--poster", "--overlap", "1", kFamily, "I1", pdf}, 1,
+       "--overlap does nothing for this PDF: it joins the pages of --tiles"},
+      {"paper on a PNG", {"--paper", "a4", kFamily, "I1", dir.file("c.png")}, 1,
+       "--paper does nothing for png: it is a PDF's page"},
+      {"dpi on SVG", {"--dpi", "300", kFamily, "I1", dir.file("c.svg")}, 1,
+       "--dpi does nothing for svg: it is a PNG's or a PDF's resolution"},
+      {"forgotten person", {kFamily, pdf}, 1,
+       "is a GEDCOM file: name the PERSON to chart before OUTPUT '" },
+      {"empty .ged", {dir.file("empty.ged"), "I1", pdf}, 3, "empty.ged is empty: neither a GEDCOM file nor a descendant report"},
+      {"broken .ged", {dir.file("broken.ged"), "I1", pdf}, 3,
+       "broken.ged is not a GEDCOM file: it does not begin with the header record \"0 HEAD\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult r = chart(c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_FALSE(dir.exists("c.pdf"));
+  }
+  EXPECT_NE(chart({kFamily, pdf}).err.find("kinprint-report --find NAME " + kFamily + " lists its people"),
+            std::string::npos);
+}
+
+TEST(ChartSays, WhatItMadeAndForWhom) {
+  TempDir dir;
+  const RunResult r = chart({"--paper", "a4", kFamily, "Anna Miller", dir.file("k.pdf")});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "kinprint-chart: 30 people, 11 units, 2 sheets of A4, wrote " + dir.file("k.pdf") + "\n");
+  ASSERT_EQ(chart({kFamily, "Anna Miller", dir.file("k.svg")}).exit_code, 0);
+  EXPECT_NE(dir.read("k.svg").find("<title>Descendants of Anna MILLER</title>"), std::string::npos);
+}
+
+// Tiles of white paper are no pages: the overview shows them empty.
+TEST(ChartSays, TilesOfWhitePaperAreLeftOut) {
+  TempDir dir;
+  const std::string pdf = dir.file("wall.pdf");
+  const RunResult r =
+      chart({"--tiles", "--scale", "1.5", "--paper", "letter", std::string(KINPRINT_EXAMPLES) + "/small.txt", pdf});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.err, m, std::regex("(\\d+) sheets of Letter")));
+  const std::vector<std::string> pages = pdf_pages(pdf, dir);
+  if (pages.empty()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  int empty = 0;
+  for (size_t at = pages[0].find("empty, no page"); at != std::string::npos; at = pages[0].find("empty, no page", at + 1)) {
+    ++empty;
+  }
+  EXPECT_GT(empty, 0);
+  // The overview, then one page a tile with ink.
+  std::smatch grid;
+  ASSERT_TRUE(std::regex_search(pages[0], grid, std::regex("(\\d+) rows? by (\\d+) columns?")));
+  const int tiles = std::stoi(grid[1].str()) * std::stoi(grid[2].str());
+  EXPECT_EQ(std::stoi(m[1].str()), 1 + tiles - empty);
+  EXPECT_EQ(pages.size() - 1, static_cast<size_t>(1 + tiles - empty));  // pdftotext ends with a form feed
 }
 
 }  // namespace

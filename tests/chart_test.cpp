@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <random>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -103,13 +104,17 @@ TEST(ChartPrinterFile, IsWhatThePrintingProgramsSendForEveryExample) {
       const std::string expected = printed_by(*p.program, report, dir);
       ASSERT_FALSE(expected.empty());
       EXPECT_TRUE(dir.read("chart.prn") == expected);
-      // The summary says what kinprint-preview finds in that file.
+      // The summary says what kinprint-preview finds in that file: its
+      // printer, units and paper; and the people of the report.
       RunOptions po;
       po.args = {dir.file("chart.prn")};
       const RunResult preview = fakes::run_built_program(kPreview, po);
       ASSERT_EQ(preview.exit_code, 0) << preview.err;
-      const std::string said = preview.err.substr(preview.err.find(':'));
-      EXPECT_EQ(r.err, "kinprint-chart" + said.substr(0, said.find(", wrote")) + ", wrote " + dir.file("chart.prn") + "\n");
+      std::smatch m;
+      ASSERT_TRUE(std::regex_search(preview.err, m, std::regex("(an 8-pin|a 24-pin) stream, (\\d+ units?), ([0-9.]+ inches)")));
+      const int people = std::string(example) == "small.txt" ? 16 : 300;
+      EXPECT_EQ(r.err, "kinprint-chart: " + std::to_string(people) + " people, " + m[2].str() + ", " + m[3].str() +
+                           " of fanfold paper for " + m[1].str() + " printer, wrote " + dir.file("chart.prn") + "\n");
     }
   }
 }
@@ -153,7 +158,9 @@ TEST(ChartPrinterFile, TheDefaultPrinterIsLqAndStandardOutputTakesIt) {
   const RunResult r = chart({report, "-"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(r.out == printed_by(kLq, report, dir));
-  EXPECT_EQ(r.err, "kinprint-chart: a 24-pin stream, 7 units, 22.00 inches of paper, finished, wrote standard output\n");
+  EXPECT_EQ(r.err,
+            "kinprint-chart: 16 people, 7 units, 22.00 inches of fanfold paper for a 24-pin printer, wrote standard "
+            "output\n");
   // The report may come on standard input too.
   const RunResult piped = chart({"--ibm", "-", dir.file("chart.prn")}, read_file(report));
   ASSERT_EQ(piped.exit_code, 0) << piped.err;
@@ -204,8 +211,30 @@ TEST(ChartPicture, IsWhatThePreviewMakesOfTheStream) {
       const RunResult r = fakes::run_built_program(kChart, co);
       ASSERT_EQ(r.exit_code, 0) << r.err;
       EXPECT_TRUE(dir.read(name) == dir.read("preview-" + name));
-      const std::string tail = preview.err.substr(preview.err.find(':'));
-      EXPECT_EQ(r.err.substr(0, r.err.find(", wrote")), "kinprint-chart" + tail.substr(0, tail.find(", wrote")));
+      // The summary: the people, the units kinprint-preview finds, and the
+      // pages of a PDF or the paper of a picture.
+      std::smatch m;
+      ASSERT_TRUE(std::regex_search(preview.err, m, std::regex("stream, (\\d+ units?), ([0-9.]+ inches)")));
+      std::string want = "kinprint-chart: 16 people, " + m[1].str() + ", ";
+      if (std::string(c.format) == "pdf") {
+        const std::string pdf = dir.read(name);
+        int pages = 0;
+        for (size_t at = pdf.find("/Type /Page"); at != std::string::npos; at = pdf.find("/Type /Page", at + 1)) {
+          pages += pdf.compare(at, 12, "/Type /Pages") != 0 ? 1 : 0;
+        }
+        // Without PAPERSIZE or --paper the page is the system's, whatever it is.
+        const std::string page = c.papersize == "a4"                       ? "A4"
+                                 : line.find("legal") != std::string::npos ? "Legal"
+                                                                           : r.err.substr(r.err.rfind(" of ", r.err.find(", wrote")) + 4,
+                                                                                          r.err.find(", wrote") - r.err.rfind(" of ", r.err.find(", wrote")) - 4);
+        const std::string sheets = std::to_string(pages) + (pages == 1 ? " sheet" : " sheets");
+        want += line.find("--poster") != std::string::npos        ? "1 poster page"
+                : line.find("--actual-size") != std::string::npos ? sheets + " at full size"
+                                                                  : sheets + " of " + page;
+      } else {
+        want += m[2].str() + " of paper";
+      }
+      EXPECT_EQ(r.err.substr(0, r.err.find(", wrote")), want);
     }
   }
 }
