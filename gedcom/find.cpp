@@ -156,7 +156,7 @@ std::vector<Score> scores(const File::Data& d, const Query& q, bool typos) {
   prepare_text_threads();
   in_parallel(d.people.size(), [&](size_t begin, size_t end) {
     for (size_t p = begin; p < end; ++p)
-      if (!d.people[p].duplicate) out[p] = score(q, name_of(d, static_cast<uint32_t>(p)), typos);
+      if (!d.people[p].duplicate) out[p] = score(q, name_only_of(d, static_cast<uint32_t>(p)), typos);
   });
   return out;
 }

@@ -231,6 +231,8 @@ std::string cut_at_word(const std::string& s, size_t n) {
 
 }  // namespace
 
+Name name_from(const File::Data& d, const PersonTexts& person);
+
 std::string upper_utf8(std::string_view s) {
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(
       icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
@@ -240,8 +242,11 @@ std::string upper_utf8(std::string_view s) {
   return out;
 }
 
-Name name_of(const File::Data& d, uint32_t p) {
-  const PersonTexts person = texts_of(d, p);
+Name name_of(const File::Data& d, uint32_t p) { return name_from(d, texts_of(d, p)); }
+
+Name name_only_of(const File::Data& d, uint32_t p) { return name_from(d, texts_of(d, p, true)); }
+
+Name name_from(const File::Data& d, const PersonTexts& person) {
   auto text = [&](std::string_view raw) { return clean(to_utf8(value_head(raw), d.charset)); };
   std::string full = text(person.name);
   // A name in another script, where the file gives it in Latin letters too.

@@ -124,7 +124,7 @@ struct Scan {
 
 }  // namespace
 
-PersonTexts texts_of(const File::Data& d, uint32_t person) {
+PersonTexts texts_of(const File::Data& d, uint32_t person, bool name_only) {
   const Individual& i = d.people[person];
   const char* begin = d.bytes.data() + i.begin;
   const char* end = d.bytes.data() + i.end;
@@ -141,6 +141,8 @@ PersonTexts texts_of(const File::Data& d, uint32_t person) {
       continue;
     }
     scan.continued = nullptr;
+    // Past the first NAME structure a search by name has what it needs.
+    if (name_only && line.level == 1 && t.has_name && !scan.first_name) break;
     if (line.level == 1) scan.level_1(line);
     else if (line.level == 2) scan.level_2(line);
   }

@@ -253,7 +253,8 @@ struct PersonTexts {
 
 // Reads them from the person's record; values continued with CONC and
 // CONT joined in memory the record's size bounds.
-PersonTexts texts_of(const File::Data& d, uint32_t person);
+// `name_only`: the first NAME and its parts alone, for comparing names.
+PersonTexts texts_of(const File::Data& d, uint32_t person, bool name_only = false);
 
 // The person's xref with its at signs, or "(no xref)", for messages.
 inline std::string xref_text(const File::Data& d, uint32_t person) {
