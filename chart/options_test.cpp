@@ -100,6 +100,12 @@ TEST(ChartInput, AGedcomFileIsToldByItsHeader) {
       {std::string(2000, '\n') + "  \r\n0 HEAD", true},
       {"\xEF\xBB\xBF" + std::string(50, '\n') + "0 HEAD\n", true},
       {std::string(100, '\n') + " MILLER, Anna (#1) b. 1801.\n", false},
+      {[] {
+         std::string blank;
+         for (int i = 0; i < 40; ++i) blank += std::string("\r\0\n\0", 4);
+         return "\xFF\xFE" + blank + std::string("0\0 \0H\0E\0A\0D\0\n\0", 14);
+       }(),
+       true},
       {"0\tHEAD \n", true},
       {"\xFF\xFE" + le, true},
       {"\xFE\xFF" + be, true},
