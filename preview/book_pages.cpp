@@ -188,15 +188,18 @@ bool draw_index(cairo_t* cr, cairo_surface_t* pdf, const std::vector<IndexEntry>
     }
     first = false;
     font(cr, INDEX_SIZE);
+    // Three columns of their own: the name, the years, where it stands.
+    const double where_w = text_width(cr, "chart 00, sheet 00");
+    const double years_w = text_width(cr, "0000-0000") + 0.12;
     for (int c = 0; c < columns && next < index.size(); ++c) {
       const double x = p.left() + (cw + GAP) * c;
+      const double where_x = x + cw - where_w;
+      const double years_x = where_x - years_w;
       for (double y = top; y <= p.bottom() && next < index.size(); y += INDEX_LINE, ++next) {
         const IndexEntry& e = index[next];
-        const double where_w = text_width(cr, e.where);
-        const double years_x = x + cw - where_w - 0.15 - text_width(cr, "0000-0000");
         show(cr, x, y, fitted(cr, e.name, years_x - x - 0.08));
         show(cr, years_x, y, e.years);
-        show(cr, x + cw - where_w, y, e.where);
+        show(cr, where_x, y, fitted(cr, e.where, x + cw - where_x));
       }
     }
     ++*pages;
