@@ -27,12 +27,13 @@ SAMPLE = [
 ]
 
 
-def render(build, lines, rev, dpi, preview, work):
+def render(build, lines, rev, dpi, crisp, preview, work):
     font = gf.read_font(build, rev)
     prn = work / f"{build}.prn"
     png = work / f"{build}.png"
     prn.write_bytes(gf.text_stream(build, lines, font))
-    done = subprocess.run([str(preview), "--dpi", str(dpi), str(prn), str(png)],
+    look = ["--crisp"] if crisp else []
+    done = subprocess.run([str(preview), "--dpi", str(dpi), *look, str(prn), str(png)],
                           capture_output=True, text=True)
     if done.returncode != 0:
         sys.exit(f"glyphs: kinprint-preview failed: {done.stderr.strip()}")
@@ -66,6 +67,7 @@ def main():
     ap.add_argument("text", nargs="*", help="lines of text (default: every character and look-alikes)")
     ap.add_argument("-o", "--output", default="glyphs.png")
     ap.add_argument("--dpi", type=int, default=300)
+    ap.add_argument("--crisp", action="store_true", help="one square per dot, as --crisp draws")
     ap.add_argument("--before", metavar="REV", help="also show the fonts of this git revision")
     ap.add_argument("--bin", default=str(gf.ROOT / "build" / "release"), help="the build folder")
     args = ap.parse_args()
@@ -79,7 +81,7 @@ def main():
             pictures = []
             for build in ("ibm", "lq"):
                 label = f"{gf.NAMES[build]} font{title}"
-                pictures.append(labelled(render(build, lines, rev, args.dpi, preview, work), label))
+                pictures.append(labelled(render(build, lines, rev, args.dpi, args.crisp, preview, work), label))
             columns.append(stack(pictures))
     picture = stack(columns, across=True)
     picture.save(args.output, dpi=(args.dpi, args.dpi))

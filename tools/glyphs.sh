@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Renders text in both fonts with kinprint-preview's dot model, as the
 # letters land on paper: tools/glyphs.sh [-o OUT.png] [--dpi N]
-# [--before REV] [TEXT...]. Without TEXT it shows every character.
+# [--crisp] [--before REV] [TEXT...]. Without TEXT it shows every character.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cmake --preset release -S "$root" > /dev/null
