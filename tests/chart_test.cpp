@@ -411,14 +411,10 @@ TEST(Letters, EveryLetterPrintsAndReadsBackAsItselfInEitherEncoding) {
   TempDir dir;
   dir.write("cp437.txt", cp437);
   dir.write("utf8.txt", utf8);
-  // Whether the build draws the letters yet, or prints each with its base
-  // letter's glyph.
-  const std::pair<const Printer*, bool> builds[] = {{&kPrinters[0], true}, {&kPrinters[1], false}};
-  for (const auto& [p, drawn] : builds) {
-    SCOPED_TRACE(p->option);
-    const std::string stream = printed_by(*p->program, dir.file("cp437.txt"), dir);
-    EXPECT_TRUE(printed_by(*p->program, dir.file("utf8.txt"), dir) == stream) << "the UTF-8 twin";
-    if (!drawn) continue;
+  for (const Printer& p : kPrinters) {
+    SCOPED_TRACE(p.option);
+    const std::string stream = printed_by(*p.program, dir.file("cp437.txt"), dir);
+    EXPECT_TRUE(printed_by(*p.program, dir.file("utf8.txt"), dir) == stream) << "the UTF-8 twin";
     dir.write("stream.prn", stream);
     RunOptions po;
     po.args = {"--text", dir.file("stream.prn")};

@@ -22,18 +22,11 @@ constexpr int last_dot_row(int code) { return code == '*' || code == 'Q' || code
 
 constexpr glyphs::FontRules FONT_RULES{DOT_ROWS, last_dot_row};
 
-// Draws every character of the font into set (codes 33..127, each once, and
-// the letters drawn so far); a letter not drawn yet prints with the glyph of
-// its base letter.
+// Draws every character of the font into set: codes 33..127 and the
+// letters of code page 437, each once.
 template <int N>
 constexpr void draw_font(GlyphSet& set, const Sheet (&font)[N]) {
-  const glyphs::DrawnCodes drawn = glyphs::draw_font(
-      font, FONT_RULES, [&set](int code, int c, int r) { set.entry[code][c] |= dot_bit(r); }, glyphs::Letters::kMayLack);
-  for (const Letter& l : LETTERS) {
-    if (drawn.code[l.code]) continue;
-    const int base = static_cast<unsigned char>(l.base);
-    for (int c = 0; c < GLYPH_COLUMNS; ++c) set.entry[l.code][c] = set.entry[base][c];
-  }
+  glyphs::draw_font(font, FONT_RULES, [&set](int code, int c, int r) { set.entry[code][c] |= dot_bit(r); });
 }
 
 }  // namespace kin::lq24

@@ -1,5 +1,6 @@
 // The 24-pin glyph set: the line tiles on their tracks, the font's orientation
-// against two glyphs as printed and the cell geometry of every character.
+// against two glyphs as printed, the cell geometry of every character and
+// the letters of code page 437 apart from their base letters and each other.
 #include "print/lq24/glyph_set.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,22 @@ int dot_count(int code) {
   return n;
 }
 
-std::string name_of(int code) { return "code " + std::to_string(code) + " '" + std::string(1, char(code)) + "'"; }
+std::string name_of(int code) {
+  return "code " + std::to_string(code) + (code < 128 ? " '" + std::string(1, char(code)) + "'" : "");
+}
+
+// How many dots two glyphs differ by.
+int dots_apart(int a, int b) {
+  int differ = 0;
+  for (int c = 0; c < GLYPH_COLUMNS; ++c)
+    for (int r = 0; r < DOT_ROWS; ++r) differ += dot(a, c, r) != dot(b, c, r);
+  return differ;
+}
+
+// The dot columns from c_from to c_to of a glyph, each as its byte.
+std::vector<uint16_t> columns(int code, int c_from, int c_to) {
+  return {glyph_set().entry[code] + c_from, glyph_set().entry[code] + c_to + 1};
+}
 
 // The sides of its cell a line tile's lines leave by: across the cell's
 // first or last dot column on the horizontal track, or across its first or
@@ -168,11 +184,14 @@ TEST(Font, EveryGlyphStaysInsideItsCell) {
   for (int code = 0; code < GLYPH_COUNT; ++code)
     for (int c = 0; c < GLYPH_COLUMNS; ++c) EXPECT_EQ(glyph_set().entry[code][c] & 0xFF00, 0) << code;
 
-  for (int code = FIRST_CHARACTER; code <= glyphs::LAST_ASCII; ++code) {
+  for (int code = FIRST_CHARACTER; code < GLYPH_COUNT; ++code) {
+    if (!glyphs::in_font(code)) continue;
     SCOPED_TRACE(name_of(code));
     EXPECT_GT(dot_count(code), 0);
     const bool wide = code == '*' || code == 'Q' || code == '\\';
-    const bool descends = std::string("gjpqy_").find(char(code)) != std::string::npos;
+    // The descenders, "_", the cedillas and y with diaeresis.
+    const bool descends = (code < 128 && std::string("gjpqy_").find(char(code)) != std::string::npos) ||
+                          code == 0x80 || code == 0x87 || code == 0x98;
     bool uses_r7 = false;
     for (int c = 0; c < GLYPH_COLUMNS; ++c) uses_r7 |= dot(code, c, 7);
     EXPECT_EQ(uses_r7, wide) << "dot row r7 is the space between characters";
@@ -225,12 +244,67 @@ TEST(Font, LookAlikesDifferClearly) {
   // A handful of dots of difference is what tells them apart on paper.
   const char* pairs[] = {"0O", "1l", "1I", "lI", "l|", "I|", "OQ", "8B", "5S", ",.", ";:", "'`", "()",
                          "2Z", "6b", "9g", "08", "MN", "WU", "mn", "wu"};
-  for (const char* p : pairs) {
-    int differ = 0;
-    for (int c = 0; c < GLYPH_COLUMNS; ++c)
-      for (int r = 0; r < DOT_ROWS; ++r) differ += dot(p[0], c, r) != dot(p[1], c, r);
-    EXPECT_GE(differ, 4) << p;
+  for (const char* p : pairs) EXPECT_GE(dots_apart(p[0], p[1]), 4) << p;
+}
+
+TEST(Letters, EachHasAGlyphOfItsOwn) {
+  for (const Letter& l : LETTERS) {
+    SCOPED_TRACE(name_of(l.code));
+    EXPECT_GE(dots_apart(l.code, l.base), 2) << "its base letter";
+    for (int other = FIRST_CHARACTER; other < GLYPH_COUNT; ++other) {
+      if (other == l.code || !glyphs::in_font(other)) continue;
+      EXPECT_GT(dots_apart(l.code, other), 0) << name_of(other);
+    }
   }
+}
+
+TEST(Letters, LookAlikesDifferByMoreThanAStrayDot) {
+  // e acute and grave, a diaeresis and ring, o diaeresis and grave, and the
+  // other pairs a reader could take for each other.
+  const std::pair<int, int> pairs[] = {{0x82, 0x8A}, {0x84, 0x86}, {0x94, 0x95}, {0x83, 0x86}, {0x93, 0x94},
+                                       {0x88, 0x89}, {0x85, 0xA0}, {0x97, 0xA3}, {0x8E, 0x8F}, {0x99, 0x9A},
+                                       {0x8B, 0x8C}, {0x8D, 0xA1}, {0x95, 0xA2}, {0x81, 0x96}, {0x91, 0x92},
+                                       {0x99, 0x94}, {0x9A, 0x81}, {0xE1, 'B'}, {0xE1, 'b'}};
+  for (const auto& [a, b] : pairs) EXPECT_GE(dots_apart(a, b), 4) << name_of(a) << " and " << name_of(b);
+}
+
+// A small letter is its base letter with an accent above the x-height, one
+// dot column free between them (the i's accent takes the place of its dot),
+// or with a cedilla below the baseline.
+TEST(Letters, SmallOnesKeepTheirBaseLettersBody) {
+  for (const Letter& l : LETTERS) {
+    if (l.base < 'a' || l.code == 0x91 || l.code == 0xE1) continue;  // capitals, ae, sharp s
+    SCOPED_TRACE(name_of(l.code));
+    EXPECT_EQ(columns(l.code, 2, 9), columns(l.base, 2, 9)) << "the body";
+    if (l.code == 0x87) {
+      EXPECT_EQ(columns(l.code, 10, 13), columns(l.base, 10, 13));
+      EXPECT_NE(columns(l.code, 0, 1), columns(l.base, 0, 1)) << "the cedilla";
+    } else {
+      EXPECT_EQ(columns(l.code, 0, 1), columns(l.base, 0, 1)) << "the descender";
+      EXPECT_NE(columns(l.code, 11, 13), columns(l.base, 11, 13)) << "the accent";
+      EXPECT_EQ(glyph_set().entry[l.code][10], 0) << "a free dot column over the x-height";
+    }
+  }
+}
+
+// A capital with an accent stands on the baseline, its accent at the top of
+// the cell over a free dot column, and its body stays taller than the small
+// letters' (c9), so that O-diaeresis never reads as o-diaeresis. (The ring
+// of A-ring sits on its apex.)
+TEST(Letters, AccentedCapitalsStayTallerThanSmallLetters) {
+  for (int code : {0x8E, 0x90, 0x99, 0x9A, 0xA5}) {
+    SCOPED_TRACE(name_of(code));
+    auto [top, bottom] = span(code);
+    EXPECT_EQ(top, 13);
+    EXPECT_EQ(bottom, 2);
+    int free = 12;
+    while (free > 9 && glyph_set().entry[code][free] != 0) --free;
+    ASSERT_GT(free, 9) << "no free dot column under the accent";
+    int body_top = free;
+    while (body_top > 2 && glyph_set().entry[code][body_top] == 0) --body_top;
+    EXPECT_GE(body_top, 10);
+  }
+  for (int code : {0x80, 0x8F, 0x92}) EXPECT_EQ(span(code).first, 13) << name_of(code) << " is full height";
 }
 
 }  // namespace
