@@ -16,8 +16,8 @@ BUILD=(cmake ninja-build g++ pkg-config gzip libicu-dev libpng-dev zlib1g-dev li
 # What the tests, the fuzz targets, the benchmarks and the package check
 # use beyond that.
 TESTS=(clang libclang-rt-14-dev libbenchmark-dev valgrind python3 dpkg-dev file
-       python3-pil tesseract-ocr tesseract-ocr-eng tesseract-ocr-fra tesseract-ocr-deu
-       tesseract-ocr-spa tesseract-ocr-swe chromium poppler-utils lintian)
+       python3-pil tesseract-ocr tesseract-ocr-eng tesseract-ocr-script-latn chromium poppler-utils
+       lintian)
 quiet=false
 PACKAGES=("${BUILD[@]}" "${TESTS[@]}")
 if [ "${1:-}" = "--build" ]; then

@@ -13,13 +13,13 @@ brought to 300 dpi (averaged down from 600, enlarged from 150). The cells of
 every unit are matched against the build's glyph table, which gives the text
 each box holds; each text line of each box is cut out along its cell rows
 and read by tesseract (`--psm 7`, one line of text; English, and for the
-reports of accented names English with French, German, Spanish and Swedish,
-so that it knows their letters). A word counts as read when the line's
-reading holds it exactly, accents included.
+reports of accented names its model of the Latin script, which knows their
+letters). A word counts as read when the line's reading holds it exactly,
+accents included.
 
 Prints per build and look the share of plain name words, of accented name
-words and of years read, against the targets, and the letters most often
-misread; fails (exit 1) when a figure falls below its floor in any look
+words (against the plain words of the same lines, read by the same model)
+and of years read, and the letters most often misread; fails (exit 1) when a figure falls below its floor in any look
 (GOALS and FLOORS below).
 """
 import argparse
@@ -44,11 +44,11 @@ import glyph_font as gf
 # the fonts are drawn to reach in every look; FLOORS what this tool enforces,
 # the figures the fonts reach today, raised as the fonts are improved.
 GOALS = {"ibm": (96.0, 98.0, 2.0), "lq": (99.0, 99.5, 2.0)}
-FLOORS = {"ibm": (87.0, 75.0, None), "lq": (90.0, 66.0, None)}
+FLOORS = {"ibm": (90.0, 71.0, None), "lq": (89.5, 64.0, 16.0)}
 PROGRAMS = {"ibm": "kinprint-ibm", "lq": "kinprint-lq"}
 LOOKS = [(150, False), (150, True), (300, False), (300, True), (600, False), (600, True)]
 READ_DPI = 300  # every picture is read at this resolution
-LANGUAGES = {"plain": "eng", "accented": "eng+fra+deu+spa+swe"}
+LANGUAGES = {"plain": "eng", "accented": "Latin"}
 ACCENTED_TIMES = 15  # each accented name word is printed at least this often
 UNITS_PER_PICTURE = 8
 PAD = 12  # white pixels around a cut-out line
@@ -308,26 +308,28 @@ def look_name(look):
 
 
 def holds(figures, limits):
-    """Whether (names, years, accented) hold the limits (names, years, gap)."""
-    names, years, marks = figures
+    """Whether (names, years, accented, plain beside them) hold the limits
+    (names, years, gap)."""
+    names, years, marks, beside = figures
     want_names, want_years, gap = limits
-    accent_held = gap is None or marks is None or marks >= names - gap
+    accent_held = gap is None or marks is None or marks >= beside - gap
     return names >= want_names and years >= want_years and accent_held
 
 
 def judge(build, look, plain, accented):
     """Prints one look's figures; returns whether they hold the floors."""
     names, n_names = share(plain, "name")
-    years, n_years = share(plain + accented, "year")
+    years, n_years = share(plain, "year")
     marks, n_marks = share(accented, "accented")
+    beside, _ = share(accented, "name")
     text = (f"{gf.NAMES[build]:>6} {look_name(look):>13}: names {names:5.1f}% of {n_names}, "
             f"years {years:5.1f}% of {n_years}, ")
     if n_marks:
-        text += f"accented names {marks:5.1f}% of {n_marks}"
+        text += f"accented names {marks:5.1f}% of {n_marks} (plain ones beside them {beside:5.1f}%)"
     else:
         text += "accented names: no letters of their own yet"
         marks = None
-    figures = (names, years, marks)
+    figures = (names, years, marks, beside)
     floor_held = holds(figures, FLOORS[build])
     verdict = "goal met" if holds(figures, GOALS[build]) else "below the goal" if floor_held else \
         "MISS: below the floor"
@@ -377,18 +379,23 @@ def measure(build, groups, looks, bindir, work, jobs, keep):
 def limits_text(limits):
     names, years, gap = limits
     accented = "accented names not held" if gap is None else \
-        f"accented names at most {gap:g} points below plain ones"
+        f"accented names at most {gap:g} points below the plain ones beside them"
     return f"names {names:g}%, years {years:g}%, {accented}"
 
 
 def write_reports(work, names):
     """The reports of the corpus by group: "plain" (the example families and
-    the common names) and "accented"; written in code page 437."""
+    the common names) and "accented" (the accented names among as many plain
+    ones); written in code page 437."""
     plain = [gf.ROOT / "examples" / n for n in ("small.txt", "large.txt", "widest.txt")]
     groups = {"plain": (plain, random.Random(1500), 1), "accented": ([], random.Random(1900), ACCENTED_TIMES)}
     out = {}
     for group, (reports, rng, times) in groups.items():
         given, surnames = names[group]
+        if group == "accented":
+            # As many plain names beside them, read by the same model.
+            given = given + rng.sample(names["plain"][0], len(given))
+            surnames = surnames + rng.sample(names["plain"][1], len(surnames))
         for i, text in enumerate(name_reports(given, surnames, rng, times)):
             path = work / f"{group}{i}.txt"
             path.write_bytes(text.encode("cp437"))

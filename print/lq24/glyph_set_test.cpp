@@ -289,8 +289,8 @@ TEST(Letters, SmallOnesKeepTheirBaseLettersBody) {
 
 // A capital with an accent stands on the baseline, its accent at the top of
 // the cell over a free dot column, and its body stays taller than the small
-// letters' (c9), so that O-diaeresis never reads as o-diaeresis. (The ring
-// of A-ring sits on its apex.)
+// letters' (c9), so that O-diaeresis never reads as o-diaeresis. (A-ring's
+// ring needs three columns; under it the A's own shape tells it from a.)
 TEST(Letters, AccentedCapitalsStayTallerThanSmallLetters) {
   for (int code : {0x8E, 0x90, 0x99, 0x9A, 0xA5}) {
     SCOPED_TRACE(name_of(code));
