@@ -44,6 +44,21 @@ struct Key {
 
 using Pairs = std::vector<std::pair<uint32_t, uint32_t>>;
 enum LinkKind { FAMS, FAMC, PARTNER, CHILD, LINK_KINDS };  // PARTNER: HUSB and WIFE
+enum ListKind { FAMILIES_OF, PARTNERS, CHILDREN, LISTS };
+
+// Which list a kind of link gives pairs of its owner to, and which list it
+// sends pairs of its target to (LISTS: none).
+constexpr ListKind OWN_LIST[LINK_KINDS] = {FAMILIES_OF, LISTS, PARTNERS, CHILDREN};
+constexpr ListKind SENT_LIST[LINK_KINDS] = {PARTNERS, CHILDREN, FAMILIES_OF, LISTS};
+
+// The first records of each stretch, and the total at the end.
+struct Bases {
+  std::vector<uint32_t> people{0}, families{0};
+  // The stretch that holds record `i` of `base`.
+  static size_t stretch_of(const std::vector<uint32_t>& base, uint32_t i) {
+    return static_cast<size_t>(std::upper_bound(base.begin(), base.end(), i) - base.begin()) - 1;
+  }
+};
 
 // One stretch of the file, read on its own thread: it begins at a record
 // (or at the file's start) and ends where the next stretch begins.
@@ -55,7 +70,11 @@ struct Stretch {
   std::vector<Link> links[LINK_KINDS];
   std::vector<Key> person_keys[XrefIndex::SHARDS], family_keys[XrefIndex::SHARDS];
   uint32_t person_count = 0, family_count = 0;  // its records, once they are placed
-  Pairs pairs[LINK_KINDS];  // the resolved links, (owner, target) in file order
+  // The resolved links, in file order: (owner, target) of FAMS, HUSB and
+  // WIFE, and CHIL, for the lists of its own records; and for each list
+  // the (target, owner) pairs sent to the stretch that holds the target.
+  Pairs pairs[LINK_KINDS];
+  std::vector<Pairs> sent[LISTS];  // by the stretch they go to
   uint64_t missing = 0;     // HUSB, WIFE and CHIL links that name nobody
   uint32_t first_missing = NONE;  // the offset of the first one's xref
   std::string_view declared;  // the last CHAR of a header
@@ -200,12 +219,13 @@ class RecordBuilder {
 // ---- the phases ---------------------------------------------------------
 
 // The stretches: each begins at a line "0 ..." that follows an LF, near
-// each of as many equal parts as there are threads for them (one part of
-// at least 1 MiB each).
+// each of four equal parts for every thread (each of at least 1 MiB), so
+// that a thread the system holds up leaves its share to the others.
 std::vector<Stretch> cut_stretches(const char* begin, const char* end) {
   constexpr size_t PIECE = size_t{1} << 20;
   size_t size = static_cast<size_t>(end - begin);
-  size_t pieces = std::clamp<size_t>(size / PIECE, 1, threads::usable_cores());
+  constexpr size_t PER_THREAD = 4;
+  size_t pieces = std::clamp<size_t>(size / PIECE, 1, PER_THREAD * threads::usable_cores());
   std::vector<const char*> starts{begin};
   for (size_t i = 1; i < pieces; ++i) {
     const char* q = std::max(begin + size / pieces * i, starts.back() + 1);
@@ -338,16 +358,18 @@ void build_index(File::Data& d, std::vector<Stretch>& stretches) {
   });
 }
 
-// Every link of a stretch looked up, its answer kept as a pair by kind.
-// The lookups, at random all over the table, each miss the cache: the
-// slots of the links a few places ahead are fetched while one is looked up.
-void resolve_links(const File::Data& d, Stretch& s) {
+// Every link of a stretch looked up, its answer kept as a pair for the
+// list of its owner and sent as a pair to the stretch of its target. The
+// lookups, at random all over the table, each miss the cache: the slots of
+// the links a few places ahead are fetched while one is looked up.
+void resolve_links(const File::Data& d, const Bases& bases, Stretch& s) {
   constexpr size_t AHEAD = 16;
+  for (int list = 0; list < LISTS; ++list) s.sent[list].resize(bases.people.size() - 1);
   for (int kind = 0; kind < LINK_KINDS; ++kind) {
     const bool from_family = kind >= PARTNER;
+    const std::vector<uint32_t>& target_base = from_family ? bases.people : bases.families;
     std::vector<Link>& links = s.links[kind];
-    Pairs& to = s.pairs[kind];
-    to.reserve(links.size());
+    if (OWN_LIST[kind] != LISTS) s.pairs[kind].reserve(links.size());
     for (size_t k = 0; k < links.size(); ++k) {
       if (k + AHEAD < links.size()) d.xrefs.prefetch(links[k + AHEAD].hash);
       const Link& l = links[k];
@@ -359,12 +381,15 @@ void resolve_links(const File::Data& d, Stretch& s) {
         bool is_family = (v & XrefTable::FAMILY_BIT) != 0;
         v = is_family == !from_family ? v & ~XrefTable::FAMILY_BIT : NONE;
       }
-      if (v != NONE) {
-        to.emplace_back(l.owner, v);
-      } else if (from_family) {
-        ++s.missing;
-        s.first_missing = std::min(s.first_missing, l.target.offset);
+      if (v == NONE) {
+        if (from_family) {
+          ++s.missing;
+          s.first_missing = std::min(s.first_missing, l.target.offset);
+        }
+        continue;
       }
+      if (OWN_LIST[kind] != LISTS) s.pairs[kind].emplace_back(l.owner, v);
+      if (SENT_LIST[kind] != LISTS) s.sent[SENT_LIST[kind]][Bases::stretch_of(target_base, v)].emplace_back(v, l.owner);
     }
     std::vector<Link>().swap(links);
   }
@@ -420,52 +445,56 @@ void build_part(Lists& part, uint32_t first, size_t count, const Pairs& forward,
   part.items.resize(out);
 }
 
-// Builds `lists` from the (owner, item) pairs of each stretch's `forward`
-// kind, then the (item, owner) of each stretch's `backward` kind, on a
-// thread for each stretch: the owners of stretch r are its own records,
-// [base[r], base[r + 1]), and the pairs of others that name them are first
-// sent to it.
-void build_lists(Lists& lists, const std::vector<Stretch>& stretches, const std::vector<uint32_t>& base,
-                 int forward, int backward) {
+// The three lists, each built on a thread for each stretch: the owners of
+// stretch r are its own records, [base[r], base[r + 1]); their pairs are
+// the stretch's own links, then those the other stretches sent it. Then
+// the parts are joined.
+void build_lists(File::Data& d, const Bases& bases, const std::vector<Stretch>& stretches) {
   const size_t n = stretches.size();
-  std::vector<std::vector<Pairs>> sent(n, std::vector<Pairs>(n));  // sent[from][to]
-  threads::parallel_for(n, [&](size_t from) {
-    for (const auto& [item, owner] : stretches[from].pairs[backward]) {
-      size_t to = static_cast<size_t>(std::upper_bound(base.begin(), base.end(), owner) - base.begin()) - 1;
-      sent[from][to].emplace_back(owner, item);
+  Lists* lists[LISTS] = {&d.families_of, &d.partners, &d.children};
+  const std::vector<uint32_t>* base[LISTS] = {&bases.people, &bases.families, &bases.families};
+  const int own_kind[LISTS] = {FAMS, PARTNER, CHILD};
+  std::vector<Lists> parts(LISTS * n);
+  threads::parallel_for(LISTS * n, [&](size_t job) {
+    const size_t list = job / n, r = job % n;
+    std::vector<const Pairs*> sent;
+    for (const Stretch& from : stretches) sent.push_back(&from.sent[list][r]);
+    const std::vector<uint32_t>& b = *base[list];
+    build_part(parts[job], b[r], b[r + 1] - b[r], stretches[r].pairs[own_kind[list]], sent);
+  });
+  std::vector<uint32_t> offset(LISTS * n + 1, 0);
+  for (size_t list = 0; list < LISTS; ++list) {
+    uint32_t total = 0;
+    for (size_t r = 0; r < n; ++r) {
+      offset[list * n + r] = total;
+      total += static_cast<uint32_t>(parts[list * n + r].items.size());
     }
+    lists[list]->start.resize(base[list]->back() + 1);
+    lists[list]->start.back() = total;
+    lists[list]->items.resize(total);
+  }
+  threads::parallel_for(LISTS * n, [&](size_t job) {
+    const size_t list = job / n, r = job % n;
+    const Lists& part = parts[job];
+    Lists& whole = *lists[list];
+    const uint32_t first = (*base[list])[r];
+    for (size_t i = 0; i + 1 < part.start.size(); ++i) whole.start[first + i] = offset[job] + part.start[i];
+    std::copy(part.items.begin(), part.items.end(), whole.items.begin() + offset[job]);
   });
-  std::vector<Lists> parts(n);
-  threads::parallel_for(n, [&](size_t r) {
-    std::vector<const Pairs*> to_r;
-    for (size_t from = 0; from < n; ++from) to_r.push_back(&sent[from][r]);
-    build_part(parts[r], base[r], base[r + 1] - base[r], stretches[r].pairs[forward], to_r);
-  });
-  std::vector<uint32_t> offset(n + 1, 0);
-  for (size_t r = 0; r < n; ++r) offset[r + 1] = offset[r] + static_cast<uint32_t>(parts[r].items.size());
-  lists.start.resize(base[n] + 1);
-  lists.items.resize(offset[n]);
-  threads::parallel_for(n, [&](size_t r) {
-    for (size_t i = 0; i + 1 < parts[r].start.size(); ++i) lists.start[base[r] + i] = offset[r] + parts[r].start[i];
-    std::copy(parts[r].items.begin(), parts[r].items.end(), lists.items.begin() + offset[r]);
-  });
-  lists.start[base[n]] = offset[n];
 }
 
 // Every link resolved, and made two-sided: a person is in the families
 // their FAMS lines name, in that order, then in those that name them as a
 // partner; a family's children are its CHIL lines, then the people whose
-// FAMC names it. Each list is built on a thread for each stretch.
+// FAMC names it.
 void link_records(File::Data& d, std::vector<Stretch>& stretches) {
-  threads::parallel_for(stretches.size(), [&](size_t i) { resolve_links(d, stretches[i]); });
-  std::vector<uint32_t> people{0}, families{0};
+  Bases bases;
   for (const Stretch& s : stretches) {
-    people.push_back(people.back() + s.person_count);
-    families.push_back(families.back() + s.family_count);
+    bases.people.push_back(bases.people.back() + s.person_count);
+    bases.families.push_back(bases.families.back() + s.family_count);
   }
-  build_lists(d.families_of, stretches, people, FAMS, PARTNER);
-  build_lists(d.partners, stretches, families, PARTNER, FAMS);
-  build_lists(d.children, stretches, families, CHILD, FAMC);
+  threads::parallel_for(stretches.size(), [&](size_t i) { resolve_links(d, bases, stretches[i]); });
+  build_lists(d, bases, stretches);
 }
 
 // The line that holds byte `at` of a stretch, and its number in the file.

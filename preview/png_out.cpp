@@ -109,7 +109,9 @@ class Bands {
     workers = std::clamp<unsigned>(workers, 1, MAX_WORKERS);
     workers = static_cast<unsigned>(std::min<int64_t>(workers, count_));
     try {
-      threads_ = std::make_unique<threads::ThreadGroup>(workers - 1, [this](unsigned) { work(); });
+      threads::ThreadOptions o;
+      o.set_apart = true;  // the workers run as long as the picture is written
+      threads_ = std::make_unique<threads::ThreadGroup>(workers - 1, [this](unsigned) { work(); }, o);
     } catch (const std::exception&) {
       // go on with the caller's thread alone
     }

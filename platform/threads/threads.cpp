@@ -57,11 +57,12 @@ struct ThreadGroup::Start {
   ThreadGroup* group;
   unsigned number;
   int home;
+  bool apart;
 };
 
 void* ThreadGroup::run(void* p) {
   Start* s = static_cast<Start*>(p);
-  start_apart(s->number, s->home);
+  if (s->apart) start_apart(s->number, s->home);
   try {
     s->group->body_(s->number);
   } catch (...) {
@@ -91,7 +92,7 @@ ThreadGroup::ThreadGroup(unsigned extra, std::function<void(unsigned)> body, con
     throw;
   }
   for (unsigned w = 1; w <= extra; ++w) {
-    starts_.push_back(Start{this, w, home});
+    starts_.push_back(Start{this, w, home, options.set_apart});
     pthread_t t;
     if (options.start(&t, &attr, &ThreadGroup::run, &starts_.back()) != 0) {
       starts_.pop_back();
@@ -156,8 +157,9 @@ void parallel_for(size_t n, const std::function<void(size_t)>& f, const ThreadOp
 
 void parallel_ranges(size_t n, size_t min_piece, const std::function<void(size_t, size_t)>& f,
                      const ThreadOptions& options) {
+  constexpr size_t PER_THREAD = 4;
   unsigned threads = options.threads != 0 ? options.threads : usable_cores();
-  size_t pieces = std::clamp<size_t>(n / std::max<size_t>(min_piece, 1), 1, threads);
+  size_t pieces = std::clamp<size_t>(n / std::max<size_t>(min_piece, 1), 1, PER_THREAD * threads);
   if (pieces == 1) {
     f(0, n);
     return;

@@ -36,11 +36,15 @@ using ThreadStarter = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*
 struct ThreadOptions {
   unsigned threads = 0;               // threads in all, the caller's among them; 0: usable_cores()
   size_t stack_bytes = size_t{1} << 20;  // the work here recurses little
+  // Each thread moved off its creator's core as it starts (start_apart):
+  // for threads that run long. Short ones are better placed by the system,
+  // which knows which cores are idle; on a busy machine a thread sent to a
+  // busy core waits for it.
+  bool set_apart = false;
   ThreadStarter start = pthread_create;
 };
 
-// Up to `extra` threads, the w-th (from 1) running body(w), each set apart
-// from its creator's core. A thread the system will not make (no memory,
+// Up to `extra` threads, the w-th (from 1) running body(w). A thread the system will not make (no memory,
 // no more threads) is left out: the bodies share their work so that any
 // number of them finish it. Joined when the group goes. Nothing is thrown
 // once a thread runs, so a group is never left half made.
@@ -78,8 +82,9 @@ class ThreadGroup {
 void parallel_for(size_t n, const std::function<void(size_t)>& f, const ThreadOptions& options = {});
 
 // Runs f(begin, end) over [0, n) in pieces of at least `min_piece` items,
-// at most one piece per usable thread; all on the caller's thread when n
-// is smaller than two pieces.
+// up to four for each thread, so that a thread the system holds up leaves
+// its share to the others; all on the caller's thread when n is smaller
+// than two pieces.
 void parallel_ranges(size_t n, size_t min_piece, const std::function<void(size_t, size_t)>& f,
                      const ThreadOptions& options = {});
 

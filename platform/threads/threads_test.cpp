@@ -62,7 +62,7 @@ TEST(ParallelRanges, CoverTheWholeRangeInPiecesOfTheLeastSize) {
   struct Case {
     size_t n, min_piece;
     size_t most_pieces;
-  } cases[] = {{0, 10, 1}, {5, 10, 1}, {19, 10, 1}, {1000, 10, 4}, {1000000, 65536, 4}};
+  } cases[] = {{0, 10, 1}, {5, 10, 1}, {19, 10, 1}, {30, 10, 3}, {1000, 10, 16}, {1000000, 65536, 15}};
   for (const Case& c : cases) {
     ThreadOptions o;
     o.threads = 4;
