@@ -38,6 +38,8 @@ TEST(Report, NamesAndDatesHoldNoFieldSeparator) {
       // Sharp s and two accented letters would read as one UTF-8 character.
       {"Stra\xC3\x9F\xC3\xA9\xC3\xA9 /Weg/", "", "WEG", "Stra\xE1\x82\x82 ", ""},
       {"Stra\xC3\x9F" "e /Weg/", "", "WEG", "Stra\xE1" "e ", ""},
+      // So would a hyphen (0xC4) before an accented capital.
+      {"Jean-\xC3\x89mile /Roy/", "", "ROY", "Jean\xC4\x90mile ", ""},
   };
   for (const Case& c : cases) {
     std::string g = gedcom_of({std::string("I1^") + c.name + "^" + c.birth, "I2^Kid /Child/^1880"},
