@@ -13,6 +13,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "chart/book.h"
@@ -43,15 +44,36 @@ using shell::Result;
 
 // The printing core's tables and what the charts are printed to, in static
 // storage as the printing programs' run.
-struct BookRun {
+// One chart printed: the core's tables and the printout, and what its pages
+// need. A book's PDF prints the next chart into the other while it writes
+// the pages of one.
+struct Press {
   Run core;
+  Printed printed;
+  std::optional<batch::SinkPrinter> printer;
+  std::vector<preview::ChartBox> boxes;
+  std::vector<preview::PageNote> notes;
+  preview::OutputError error;
+  bool read = true;  // the boxes were read back
+};
+
+struct BookRun {
+  Press press[2];
+  Run& core = press[0].core;
+  Printed& printed = press[0].printed;
   batch::InputFile in;
   batch::MessageConsole console;
   batch::BatchProcess process;
-  Printed printed;
-  std::optional<batch::SinkPrinter> printer;
   output::OutputFile out;
   std::string input_name;
+
+  // Every press prints to its own printout, through the run's console.
+  void set_printers(const char* name) {
+    for (Press& p : press) {
+      p.printer.emplace(p.printed, name);
+      p.core.platform = Platform{&console, nullptr, &*p.printer, &process};
+    }
+  }
 };
 
 BookRun g_book;
@@ -174,17 +196,18 @@ std::vector<preview::PageNote> notes_of(const gedcom::File::Book& book, const st
 
 // Chart c's report printed by the core into the run's printout (and into
 // `file`, a printer file, when given).
-Result print_one(const Options& o, const std::string& report, std::FILE* file) {
+Result print_one(const Options& o, const std::string& report, std::FILE* file, Press& p = g_book.press[0]) {
   BookRun& b = g_book;
   const preview::PrinterFamily family = o.ibm ? preview::PrinterFamily::kIbm8 : preview::PrinterFamily::kLq24;
-  b.printed.start(family, file, o.picture.paper_inches, file != nullptr);
-  b.core.roots = Roots::kEvery;
+  p.printed.start(family, file, o.picture.paper_inches, file != nullptr);
+  p.core.roots = Roots::kEvery;
   SpanSource source(reinterpret_cast<const uint8_t*>(report.data()), report.size());
-  print_report(b.core, source, b.input_name.c_str(), o.ibm ? ibm8::BUILD : lq24::BUILD);
-  if (b.core.printer.finish() != 0) b.process.exit(EXIT_FILE);
-  if (!b.printed.finish()) {
-    const preview::StreamError& e = b.printed.printout().error();
-    b.out.discard();
+  print_report(p.core, source, b.input_name.c_str(), o.ibm ? ibm8::BUILD : lq24::BUILD);
+  if (p.core.printer.finish() != 0) b.process.exit(EXIT_FILE);
+  if (!p.printed.finish()) {
+    // The printing core sent what the reader refuses: a fault of this
+    // program, never of the input.
+    const preview::StreamError& e = p.printed.printout().error();
     return fail(EXIT_RENDER, "the printer stream is invalid at offset " + std::to_string(e.offset) + ": " + e.message);
   }
   return Result::go_on();
@@ -258,8 +281,7 @@ Result open_output(const Options& o, const std::string& output) {
   if (output::same_file(o.files[0], output)) return usage_error("OUTPUT " + output + " is INPUT itself");
   output::guard_output_signals();
   if (!b.out.open(output)) return fail(EXIT_FILE, b.out.error());
-  b.printer.emplace(b.printed, output.c_str());
-  b.core.platform = Platform{&b.console, nullptr, &*b.printer, &b.process};
+  b.set_printers(output.c_str());
   return Result::go_on();
 }
 
@@ -274,12 +296,28 @@ Result write_pdf_book(const Options& o, const gedcom::File::Book& book, const st
   int units = 0;
   preview::PdfBook pdf(pic, b.out.stream());
   bool ok = pdf.overview(contents_of(book, laid, o.ibm), &e);
+  // Chart c + 1 is printed and read back on a thread of its own while
+  // the pages of chart c are written.
+  auto prepare = [&](size_t c, Press& p) {
+    Result r = print_one(o, book.charts[c].report, nullptr, p);
+    if (r.ended()) return r;
+    p.boxes.clear();
+    p.read = !pic.text_layer || preview::read_boxes(p.printed.printout(), &p.boxes, &p.error);
+    p.notes = notes_of(book, laid, c, p.core, o.ibm);
+    return r;
+  };
+  Result next = book.charts.empty() ? Result::go_on() : prepare(0, b.press[0]);
   for (size_t c = 0; c < book.charts.size() && ok; ++c) {
-    if (Result r = print_one(o, book.charts[c].report, nullptr); r.ended()) return r;
-    std::vector<preview::ChartBox> boxes;
-    ok = (!pic.text_layer || preview::read_boxes(b.printed.printout(), &boxes, &e)) &&
-         pdf.chart(b.printed.printout(), boxes, notes_of(book, laid, c, b.core, o.ibm), &e);
-    b.printed.release();
+    if (next.ended()) {
+      b.out.discard();
+      return next;
+    }
+    Press& p = b.press[c % 2];
+    std::thread ahead;
+    if (c + 1 < book.charts.size()) ahead = std::thread([&, c] { next = prepare(c + 1, b.press[(c + 1) % 2]); });
+    ok = p.read ? pdf.chart(p.printed.printout(), p.boxes, p.notes, &e) : (e = p.error, false);
+    if (ahead.joinable()) ahead.join();
+    p.printed.release();
     units += laid[c].units;
   }
   ok = ok && pdf.index(index.sorted(), &e) && pdf.finish(&e);
@@ -294,8 +332,7 @@ Result write_pdf_book(const Options& o, const gedcom::File::Book& book, const st
 // Every box of every chart as text, a line each, its chart first.
 Result write_text_book(const Options& o, const gedcom::File::Book& book) {
   BookRun& b = g_book;
-  b.printer.emplace(b.printed, "standard output");
-  b.core.platform = Platform{&b.console, nullptr, &*b.printer, &b.process};
+  b.set_printers("standard output");
   preview::OutputOptions pic = o.picture.output;
   pic.format = preview::OutputFormat::kText;
   for (size_t c = 0; c < book.charts.size(); ++c) {
@@ -350,8 +387,7 @@ Result write_split_book(const Options& o, const gedcom::File& file, const gedcom
   output::guard_output_signals();
   output::OutputFolder folder;
   if (!folder.open(o.split, o.files[0])) return fail(EXIT_FILE, folder.error());
-  b.printer.emplace(b.printed, o.split.c_str());
-  b.core.platform = Platform{&b.console, nullptr, &*b.printer, &b.process};
+  b.set_printers(o.split.c_str());
   std::vector<std::string> files;
   int units = 0;
   for (size_t c = 0; c < book.charts.size(); ++c) {

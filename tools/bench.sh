@@ -21,6 +21,10 @@
 #   into a file, then kinprint-preview rendering that file (for prn the
 #   first step alone); wall time against the two steps' sum (at most 1.1
 #   times), and for PDF and SVG against 1 s and peak memory against 64 MiB.
+# - kinprint-chart --book of the largest family of the real GEDCOM files
+#   (Redburh's in gedcom/testdata/gedcom-5.5/royal92.ged, 1,634 people in 7
+#   charts) as a PDF on Letter; wall time against 1 s and peak memory
+#   against 64 MiB.
 # - kinprint-preview renders each stream of the widest chart to PDF (the
 #   default pages: each sheet fitted on the system's paper, with the text
 #   read back from the cells) and to SVG; wall time against 1 s and peak
@@ -158,6 +162,17 @@ for ((i = 1; i <= runs; i++)); do
   t_ged[find]+="$(field 1 <<< "$r") "; m_ged[find]+="$(field 2 <<< "$r") "
 done
 
+# kinprint-chart --book of the largest family of the real GEDCOM files,
+# Redburh's in royal92.ged: 1,634 people in 7 charts, 150 pages of Letter.
+royal="$root/gedcom/testdata/gedcom-5.5/royal92.ged"
+t_book=""
+m_book=""
+for ((i = 1; i <= runs; i++)); do
+  r="$("$measure" /dev/null "$chart" --book --paper letter "$royal" I1974 "$work/book.pdf")"
+  [ "$(field 3 <<< "$r")" = 0 ] || { echo "kinprint-chart --book failed: $r" >&2; exit 0; }
+  t_book+="$(field 1 <<< "$r") "; m_book+="$(field 2 <<< "$r") "
+done
+
 echo "== kinprint_bench: the parts"
 "$bench" --png="$work/ibm.png" --png="$work/lq.png" 2>&1 | grep -v '^\*\*\*WARNING'
 echo
@@ -223,6 +238,9 @@ for f in pdf svg; do
   row "kinprint-chart to $f memory (KiB)" "$(tr ' ' '\n' <<< "${m_chart[$f]}" | grep . | median)" \
       65536 "64 MiB" 1.0 KiB
 done
+row "kinprint-chart --book of royal92 I1974 (ms)" "$(tr ' ' '\n' <<< "$t_book" | grep . | median)" \
+    1000000 "1 s" 1.0 ms
+row "kinprint-chart --book memory (KiB)" "$(tr ' ' '\n' <<< "$m_book" | grep . | median)" 65536 "64 MiB" 1.0 KiB
 # kinprint-report: 3 times wc -l, and 3 times the GEDCOM file's size.
 ged_kib="$(( $(stat -c %s "$ged") / 1024 ))"
 echo
