@@ -102,23 +102,42 @@ namespace {
 
 // Each record's unit: a descendant's own, a spouse's that of the box they
 // are shown in; -1 for one shown in none.
-std::vector<int16_t> units_of_records(const Run& core) {
+struct Place {
+  int16_t unit = -1;
+  int16_t generation = 0;
+};
+
+std::vector<Place> units_of_records(const Run& core) {
   const PersonTable& t = core.people;
-  std::vector<int16_t> unit(static_cast<size_t>(t.last_person + 1), -1);
+  std::vector<Place> place(static_cast<size_t>(t.last_person + 1));
   for (int16_t g = 0; g < GENERATIONS; ++g) {
     for (int16_t u = 0; u <= core.slots.last_unit; ++u) {
       const int16_t p = core.slots.slot[g][u].person;
       if (p < 0) continue;
-      unit[static_cast<size_t>(p)] = u;
+      place[static_cast<size_t>(p)] = Place{u, g};
       for (const int16_t s : {first_spouse(t, p), second_spouse(t, p)}) {
-        if (s >= 0) unit[static_cast<size_t>(s)] = u;
+        if (s >= 0) place[static_cast<size_t>(s)] = Place{u, g};
       }
     }
   }
-  return unit;
+  return place;
 }
 
 }  // namespace
+
+// ---- where boxes stand -------------------------------------------------------
+
+Places::Places(const Options& o, const preview::OutputOptions& pic)
+    : ibm_(o.ibm),
+      tiles_(pic.layout == preview::PdfLayout::kTiles),
+      paper_inches_(o.picture.paper_inches),
+      pic_(pic) {}
+
+std::string Places::of(int units, int u, int g) const {
+  if (!tiles_) return sheet_of_unit(ibm_, u);
+  const preview::PrinterFamily family = ibm_ ? preview::PrinterFamily::kIbm8 : preview::PrinterFamily::kLq24;
+  return "tile " + preview::tile_of_box(family, paper_inches_, units, pic_, u + 1, g);
+}
 
 // ---- the name index --------------------------------------------------------
 
@@ -157,15 +176,16 @@ NameIndex::~NameIndex() { delete d_; }
 
 size_t NameIndex::size() const { return d_->items.size(); }
 
-void NameIndex::add(const Run& core, int chart, bool ibm) {
+void NameIndex::add(const Run& core, int chart, const Places& places) {
   const PersonTable& t = core.people;
-  const std::vector<int16_t> unit = units_of_records(core);
+  const std::vector<Place> place = units_of_records(core);
+  const int units = core.slots.last_unit + 1;
   for (int16_t p = 0; p <= t.last_person; ++p) {
-    const int u = unit[static_cast<size_t>(p)];
+    const int u = place[static_cast<size_t>(p)].unit;
     if (u < 0) continue;
+    const std::string where = "chart " + std::to_string(chart) + ", " + places.of(units, u, place[static_cast<size_t>(p)].generation);
     Data::Item item{d_->key(t.person[p].surname), d_->key(t.person[p].given_names),
-                    {printed_name(t, p), years_of(t, p), "chart " + std::to_string(chart) + ", " + sheet_of_unit(ibm, u)},
-                    chart, u};
+                    {printed_name(t, p), years_of(t, p), where}, chart, u};
     d_->items.push_back(std::move(item));
   }
 }
@@ -185,10 +205,10 @@ std::vector<preview::IndexEntry> NameIndex::sorted() const {
 
 // ---- a single chart's index -------------------------------------------------
 
-bool write_indexed_pdf(const Run& core, const preview::Printout& printout, const preview::OutputOptions& pic,
-                       bool ibm, std::FILE* out, preview::OutputError* error) {
+bool write_indexed_pdf(const Run& core, const preview::Printout& printout, const Options& o,
+                       const preview::OutputOptions& pic, std::FILE* out, preview::OutputError* error) {
   NameIndex index;
-  index.add(core, 1, ibm);
+  index.add(core, 1, Places(o, pic));
   std::vector<preview::ChartBox> boxes;
   if (pic.text_layer && !preview::read_boxes(printout, &boxes, error)) return false;
   preview::PdfBook pdf(pic, out);

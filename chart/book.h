@@ -24,8 +24,8 @@ shell::Result run_book(const Options& o);
 
 // A single chart's PDF with the name index after its pages (--index): the
 // chart laid out in `core`, printed into `printout`.
-bool write_indexed_pdf(const Run& core, const preview::Printout& printout, const preview::OutputOptions& pic,
-                       bool ibm, std::FILE* out, preview::OutputError* error);
+bool write_indexed_pdf(const Run& core, const preview::Printout& printout, const Options& o,
+                       const preview::OutputOptions& pic, std::FILE* out, preview::OutputError* error);
 
 // An option that does nothing for the output asked for: exit 1 with its name.
 shell::Result refuse_idle_options(const Options& o, shell::OutputFormat format);
@@ -55,6 +55,20 @@ gedcom::Result with_book_advice(gedcom::Result r);
 // Where a unit's box stands when printed: "sheet 2", counted from 1.
 std::string sheet_of_unit(bool ibm, int unit);
 
+// Where a box stands on the pages: "sheet 2", or with --tiles "tile B4".
+class Places {
+ public:
+  Places(const Options& o, const preview::OutputOptions& pic);
+  // The box of generation g in unit u (from 0) of a chart of `units` units.
+  std::string of(int units, int u, int g) const;
+
+ private:
+  bool ibm_;
+  bool tiles_;
+  double paper_inches_;
+  preview::OutputOptions pic_;
+};
+
 // The name index of the charts whose tables `core` held in turn: add each
 // chart after it is laid out, then take the lines sorted by surname and
 // given name, accents and case ignored.
@@ -67,7 +81,7 @@ class NameIndex {
 
   // Everyone in the boxes of the chart numbered `chart` (from 1), laid
   // out in `core`'s tables.
-  void add(const Run& core, int chart, bool ibm);
+  void add(const Run& core, int chart, const Places& places);
   std::vector<preview::IndexEntry> sorted() const;
   size_t size() const;
 

@@ -91,6 +91,7 @@ void end_of_run(int code, void* context) {
 // the names of its branches' first people.
 struct Laid {
   std::vector<int16_t> unit;
+  std::vector<int8_t> generation;
   int units = 0;
   std::vector<int16_t> roots;  // the records of generation 0 that are no spouse, in order
   std::vector<std::string> root_names;
@@ -110,10 +111,13 @@ Laid laid_of(const Run& core) {
   Laid l;
   const PersonTable& t = core.people;
   l.unit.assign(static_cast<size_t>(t.last_person + 1), -1);
+  l.generation.assign(static_cast<size_t>(t.last_person + 1), 0);
   for (int16_t g = 0; g < GENERATIONS; ++g) {
     for (int16_t u = 0; u <= core.slots.last_unit; ++u) {
       const int16_t p = core.slots.slot[g][u].person;
-      if (p >= 0) l.unit[static_cast<size_t>(p)] = u;
+      if (p < 0) continue;
+      l.unit[static_cast<size_t>(p)] = u;
+      l.generation[static_cast<size_t>(p)] = static_cast<int8_t>(g);
     }
   }
   for (int16_t p = 0; p <= t.last_person; ++p) {
@@ -131,12 +135,16 @@ int sheets_of(bool ibm, int units) {
   return std::stoi(sheet_of_unit(ibm, units - 1).substr(6));
 }
 
-std::string where(bool ibm, int chart, int unit) {
-  return "chart " + std::to_string(chart + 1) + ", " + sheet_of_unit(ibm, unit);
+// Where record r of chart c (from 0) stands: "chart 2, sheet 3".
+std::string where(const Places& places, const std::vector<Laid>& laid, int c, int r) {
+  const Laid& l = laid[static_cast<size_t>(c)];
+  return "chart " + std::to_string(c + 1) + ", " +
+         places.of(l.units, l.unit[static_cast<size_t>(r)], l.generation[static_cast<size_t>(r)]);
 }
 
 // The overview's lines: each chart's branches and where it hangs.
-preview::BookContents contents_of(const gedcom::File::Book& book, const std::vector<Laid>& laid, bool ibm) {
+preview::BookContents contents_of(const gedcom::File::Book& book, const std::vector<Laid>& laid, const Places& places,
+                                  bool ibm) {
   preview::BookContents c;
   c.title = "Descendants of " + (laid[0].root_names.empty() ? std::string() : laid[0].root_names[0]);
   c.summary = std::to_string(book.people) + " people (" + std::to_string(book.descendants) + " descendants and " +
@@ -148,9 +156,8 @@ preview::BookContents contents_of(const gedcom::File::Book& book, const std::vec
     for (const std::string& n : laid[i].root_names) b.branches += (b.branches.empty() ? "" : ", ") + n;
     for (const gedcom::File::Branch& br : chart.branches) {
       if (br.from_chart < 0) continue;
-      const auto& from = laid[static_cast<size_t>(br.from_chart)];
       b.from_chart = br.from_chart + 1;
-      b.hangs = where(ibm, br.from_chart, from.unit[static_cast<size_t>(br.from_record)]);
+      b.hangs = where(places, laid, br.from_chart, br.from_record);
       break;
     }
     b.people = static_cast<int>(chart.records.size());
@@ -164,7 +171,7 @@ preview::BookContents contents_of(const gedcom::File::Book& book, const std::vec
 // The notes in the margins of chart c (its tables in the core): where its
 // boxes' branches go on, and where each of its branches hangs.
 std::vector<preview::PageNote> notes_of(const gedcom::File::Book& book, const std::vector<Laid>& laid, size_t c,
-                                        const Run& core, bool ibm) {
+                                        const Run& core, const Places& places) {
   std::vector<preview::PageNote> notes;
   std::map<int, std::string> goes_on;  // record -> the charts it goes on in
   for (size_t k = 0; k < book.charts.size(); ++k) {
@@ -185,11 +192,10 @@ std::vector<preview::PageNote> notes_of(const gedcom::File::Book& book, const st
   const auto& branches = book.charts[c].branches;
   for (size_t i = 0; i < branches.size() && i < laid[c].roots.size(); ++i) {
     if (branches[i].from_chart < 0) continue;
-    const Laid& from = laid[static_cast<size_t>(branches[i].from_chart)];
     const int16_t root = laid[c].roots[i];
     notes.push_back({laid[c].unit[static_cast<size_t>(root)] + 1,
                      laid[c].root_names[i] + ": continued from " +
-                         where(ibm, branches[i].from_chart, from.unit[static_cast<size_t>(branches[i].from_record)])});
+                         where(places, laid, branches[i].from_chart, branches[i].from_record)});
   }
   return notes;
 }
@@ -266,6 +272,19 @@ Result check_book_usage(const Options& o) {
 }
 
 
+// The book's PDF: the picture options, on the system's paper unless --paper
+// names one.
+preview::OutputOptions book_picture(const Options& o) {
+  preview::OutputOptions pic = o.picture.output;
+  pic.format = preview::OutputFormat::kPdf;
+  if (!o.picture.page_given) {
+    std::string note;
+    pic.page = preview::system_page_size(&note);
+    if (!note.empty()) shell::tell(PROGRAM, note);
+  }
+  return pic;
+}
+
 // A failed write is told as such, whatever the library made of it.
 Result book_failed(const preview::OutputError& e) {
   BookRun& b = g_book;
@@ -286,16 +305,14 @@ Result open_output(const Options& o, const std::string& output) {
 }
 
 Result write_pdf_book(const Options& o, const gedcom::File::Book& book, const std::vector<Laid>& laid,
-                      const NameIndex& index) {
+                      const NameIndex& index, const Places& places) {
   BookRun& b = g_book;
   if (Result r = open_output(o, o.files[2]); r.ended()) return r;
-  preview::OutputOptions pic = o.picture.output;
-  pic.format = preview::OutputFormat::kPdf;
-  if (!o.picture.page_given) pic.page = preview::system_page_size();
+  const preview::OutputOptions pic = book_picture(o);
   preview::OutputError e;
   int units = 0;
   preview::PdfBook pdf(pic, b.out.stream());
-  bool ok = pdf.overview(contents_of(book, laid, o.ibm), &e);
+  bool ok = pdf.overview(contents_of(book, laid, places, o.ibm), &e);
   // Chart c + 1 is printed and read back on a thread of its own while
   // the pages of chart c are written.
   auto prepare = [&](size_t c, Press& p) {
@@ -303,7 +320,7 @@ Result write_pdf_book(const Options& o, const gedcom::File::Book& book, const st
     if (r.ended()) return r;
     p.boxes.clear();
     p.read = !pic.text_layer || preview::read_boxes(p.printed.printout(), &p.boxes, &p.error);
-    p.notes = notes_of(book, laid, c, p.core, o.ibm);
+    p.notes = notes_of(book, laid, c, p.core, places);
     return r;
   };
   Result next = book.charts.empty() ? Result::go_on() : prepare(0, b.press[0]);
@@ -382,7 +399,7 @@ std::string index_text(const preview::BookContents& c, const std::vector<std::st
 // The charts' printer files in DIR, in the order to print, and index.txt;
 // the folder is written whole or left as it was.
 Result write_split_book(const Options& o, const gedcom::File& file, const gedcom::File::Book& book,
-                        const std::vector<Laid>& laid, const NameIndex& index) {
+                        const std::vector<Laid>& laid, const NameIndex& index, const Places& places) {
   BookRun& b = g_book;
   output::guard_output_signals();
   output::OutputFolder folder;
@@ -406,7 +423,7 @@ Result write_split_book(const Options& o, const gedcom::File& file, const gedcom
     files.push_back(name);
     units += laid[c].units;
   }
-  if (!folder.add("index.txt", index_text(contents_of(book, laid, o.ibm), files, index.sorted())) ||
+  if (!folder.add("index.txt", index_text(contents_of(book, laid, places, o.ibm), files, index.sorted())) ||
       !folder.commit()) {
     return fail(EXIT_FILE, folder.error());
   }
@@ -416,10 +433,10 @@ Result write_split_book(const Options& o, const gedcom::File& file, const gedcom
 }
 
 Result write_book(const Options& o, const gedcom::File& file, const gedcom::File::Book& book,
-                  const std::vector<Laid>& laid, const NameIndex& index) {
+                  const std::vector<Laid>& laid, const NameIndex& index, const Places& places) {
   if (o.format == OutputFormat::kText) return write_text_book(o, book);
-  if (!o.split.empty()) return write_split_book(o, file, book, laid, index);
-  return write_pdf_book(o, book, laid, index);
+  if (!o.split.empty()) return write_split_book(o, file, book, laid, index, places);
+  return write_pdf_book(o, book, laid, index, places);
 }
 
 }  // namespace
@@ -446,12 +463,17 @@ Result run_book(const Options& o) {
   // overview and the index, before a page is written.
   std::vector<Laid> laid;
   NameIndex index;
+  // The places of a printer file's boxes are its sheets'.
+  const bool pdf = o.split.empty() && o.format != OutputFormat::kText;
+  preview::OutputOptions pic = pdf ? book_picture(o) : o.picture.output;
+  if (!pdf) pic.layout = preview::PdfLayout::kFit;
+  const Places places(o, pic);
   for (size_t c = 0; c < book.charts.size(); ++c) {
     lay_out(b.core, book.charts[c].report);
     laid.push_back(laid_of(b.core));
-    index.add(b.core, static_cast<int>(c + 1), o.ibm);
+    index.add(b.core, static_cast<int>(c + 1), places);
   }
-  return write_book(o, file, book, laid, index);
+  return write_book(o, file, book, laid, index, places);
 }
 
 }  // namespace kin::chart

@@ -37,7 +37,8 @@ TEST(NameIndex, SortsBySurnameThenGivenNameIgnoringAccentsAndCase) {
       " |  1-\x99STER, Olof (#5) b. 1830.\n"
       " |  1-miller, Anna (#6)\n");
   NameIndex index;
-  index.add(*run, 3, false);
+  Options o;
+  index.add(*run, 3, Places(o, o.picture.output));
   std::vector<std::string> order;
   for (const preview::IndexEntry& e : index.sorted()) order.push_back(e.name + "|" + e.years + "|" + e.where);
   EXPECT_EQ(order, (std::vector<std::string>{
@@ -56,7 +57,9 @@ TEST(NameIndex, LocatesEachBoxOnItsSheet) {
   for (int k = 1; k <= 7; ++k) report += " |  1-KID, No" + std::string(1, static_cast<char>('A' + k)) + " (#" + std::to_string(k + 1) + ")\n";
   const auto run = laid_out(report);
   NameIndex index;
-  index.add(*run, 1, true);
+  Options o;
+  o.ibm = true;
+  index.add(*run, 1, Places(o, o.picture.output));
   const std::vector<preview::IndexEntry> e = index.sorted();
   ASSERT_EQ(e.size(), 8u);
   EXPECT_EQ(e[6].name, "NoH KID");

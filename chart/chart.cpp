@@ -196,7 +196,7 @@ Result write_picture(const Options& o, ChartRun& c) {
   }
   preview::OutputError e;
   std::FILE* to = c.has_output ? c.out.stream() : stdout;
-  const bool ok = o.index ? write_indexed_pdf(c.core, c.printed.printout(), pic, o.ibm, to, &e)
+  const bool ok = o.index ? write_indexed_pdf(c.core, c.printed.printout(), o, pic, to, &e)
                           : preview::write_chart(c.printed.printout(), pic, to, &e);
   if (!c.has_output) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {

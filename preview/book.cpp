@@ -26,6 +26,11 @@ int64_t pdf_pages(const Printout& printout, const OutputOptions& options) {
   return pdf_page_count(printout.paper(), printout.stats(), options);
 }
 
+std::string tile_of_box(PrinterFamily family, double paper_inches, int64_t units, const OutputOptions& options,
+                        int64_t unit, int generation) {
+  return pdf_tile_of_box(family, paper_inches, units, options, unit, generation);
+}
+
 std::string page_name(const PageSize& p) {
   struct Named {
     const char* name;

@@ -26,6 +26,12 @@ namespace kin::preview {
 // be laid out.
 int64_t pdf_pages(const Printout& printout, const OutputOptions& options);
 
+// The tile (--tiles) that holds the middle of the box of `generation` in
+// `unit` (from 1) of a chart of `units` units, as the tiles' labels name
+// it: "B4"; empty when the tiles cannot be laid out.
+std::string tile_of_box(PrinterFamily family, double paper_inches, int64_t units, const OutputOptions& options,
+                        int64_t unit, int generation);
+
 // "Letter", "A4", "Legal", "A3", "Tabloid", or "8.00 x 10.00 inches".
 std::string page_name(const PageSize& page);
 

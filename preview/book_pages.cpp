@@ -116,7 +116,7 @@ void chart_line(TextPages& p, const BookChart& c, size_t number, int depth, doub
   std::string rest = c.branches;
   if (!c.hangs.empty()) rest += "; from " + c.hangs;
   rest += "; " + std::to_string(c.boxes) + (c.boxes == 1 ? " box, " : " boxes, ") + std::to_string(c.pages) +
-          (c.pages == 1 ? " page" : " pages");
+          (c.pages == 1 ? " sheet" : " sheets");
   show(cr, after, y, fitted(cr, rest, p.left() + p.width() - after));
 }
 

@@ -94,6 +94,13 @@ struct ContextDeleter {
 
 long long ll(int64_t v) { return static_cast<long long>(v); }
 
+// A tile's name: its row a letter (A, B, ... past Z the row's number and a
+// dot), its column a number from 1.
+std::string tile_name(int64_t row, int64_t column) {
+  const std::string r = row < 26 ? std::string(1, static_cast<char>('A' + row)) : std::to_string(row + 1) + ".";
+  return r + std::to_string(column + 1);
+}
+
 class Writer {
  public:
   Writer(const Paper& paper, const StreamStats& stats, const std::vector<ChartBox>& boxes,
@@ -157,6 +164,21 @@ class Writer {
       if (std::fwrite(held.data(), 1, held.size(), out) != held.size()) return fail("cannot write the PDF");
     }
     return true;
+  }
+
+  // The name of the tile that holds the middle of the box of generation g
+  // in unit u (from 1): its row as a letter, its column as a number, "B4";
+  // empty when the tiles cannot be laid out.
+  std::string tile_of_box(int64_t u, int g) {
+    TileGrid t;
+    if (!tile_grid(&t)) return "";
+    const double x = (static_cast<double>(u) - 0.5) * g_.unit_rows / g_.rows_per_inch * o_.scale;
+    const int column = 60 - 10 * g + 3;  // the box's middle cell column
+    const double y = (across_ - static_cast<double>(paper_.margin() + CELL_DOT_COLUMNS * column) / COLUMNS_PER_INCH) *
+                     o_.scale;
+    const int64_t c = std::clamp<int64_t>(static_cast<int64_t>(x / t.step_w), 0, t.cols - 1);
+    const int64_t r = std::clamp<int64_t>(static_cast<int64_t>(y / t.step_h), 0, t.rows - 1);
+    return tile_name(r, c);
   }
 
   // The pages write() makes: a sheet's, a tile's with ink and the tiles'
@@ -588,7 +610,7 @@ class Writer {
         cairo_stroke(cr_);
         char n[48];
         // A tile of white paper is no page: it is marked empty here.
-        std::snprintf(n, sizeof n, blank ? "%lld,%lld empty, no page" : "%lld,%lld", ll(r + 1), ll(c + 1));
+        std::snprintf(n, sizeof n, blank ? "%s empty, no page" : "%s", tile_name(r, c).c_str());
         cairo_move_to(cr_, x + 0.02, y + cairo_get_font_matrix_size());
         cairo_show_text(cr_, n);
       }
@@ -672,11 +694,11 @@ class Writer {
     int64_t a = 0;
     int64_t b = 0;
     if (units_in_rows(stats_, first, last, &a, &b)) {
-      std::snprintf(words, sizeof words, "Row %lld of %lld, column %lld of %lld: units %lld to %lld", ll(r + 1),
-                    ll(t.rows), ll(c + 1), ll(t.cols), ll(a), ll(b));
+      std::snprintf(words, sizeof words, "Row %lld of %lld, column %lld of %lld: units %lld to %lld (tile %s)",
+                    ll(r + 1), ll(t.rows), ll(c + 1), ll(t.cols), ll(a), ll(b), tile_name(r, c).c_str());
     } else {
-      std::snprintf(words, sizeof words, "Row %lld of %lld, column %lld of %lld", ll(r + 1), ll(t.rows), ll(c + 1),
-                    ll(t.cols));
+      std::snprintf(words, sizeof words, "Row %lld of %lld, column %lld of %lld (tile %s)", ll(r + 1), ll(t.rows),
+                    ll(c + 1), ll(t.cols), tile_name(r, c).c_str());
     }
     // Past the tick that marks the overlap with the page on the left.
     label(o_.margin + o_.overlap + 0.1, o_.margin + LABEL_SIZE, words);
@@ -846,6 +868,18 @@ int64_t pdf_page_count(const Paper& paper, const StreamStats& stats, const Outpu
   const std::vector<ChartBox> none;
   Writer w(paper, stats, none, opts, error, sizeof error);
   return w.page_count();
+}
+
+std::string pdf_tile_of_box(PrinterFamily family, double paper_inches, int64_t units, const OutputOptions& opts,
+                            int64_t unit, int generation) {
+  const Paper paper(static_cast<int32_t>(std::lround(paper_inches * COLUMNS_PER_INCH)));
+  StreamStats stats;
+  stats.family = family;
+  stats.chart_rows = units * geometry(family).unit_rows;
+  char error[256];
+  const std::vector<ChartBox> none;
+  Writer w(paper, stats, none, opts, error, sizeof error);
+  return w.tile_of_box(unit, generation);
 }
 
 }  // namespace kin::preview

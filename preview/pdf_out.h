@@ -40,6 +40,12 @@ bool add_pdf_pages(const PdfDocument& doc, const Paper& paper, const StreamStats
                    const std::vector<ChartBox>& boxes, const std::vector<PageNote>& notes, const OutputOptions& opts,
                    char* error, size_t error_size, bool* cairo_failed, int* pages);
 
+// The tile (--tiles) that holds the middle of the box of `generation` in
+// `unit` (from 1) of a chart of `units` units: "B4"; empty when the tiles
+// cannot be laid out.
+std::string pdf_tile_of_box(PrinterFamily family, double paper_inches, int64_t units, const OutputOptions& opts,
+                            int64_t unit, int generation);
+
 // The pages write_pdf makes of the chart; -1 when they cannot be laid out.
 int64_t pdf_page_count(const Paper& paper, const StreamStats& stats, const OutputOptions& opts);
 

@@ -98,6 +98,25 @@ TEST(Book, APdfOfOverviewChartsAndIndexNamesEachContinuationOnBothSides) {
   EXPECT_NE(pages[pages.size() - 2].find("chart 2, sheet"), std::string::npos);
 }
 
+// With --tiles the places are tiles, named as the tiles' labels name them.
+TEST(Book, OnTilesThePlacesAreTiles) {
+  TempDir dir;
+  const std::string pdf = dir.file("wall.pdf");
+  const RunResult r = chart({"--book", "--tiles", "--paper", "letter", kRoyal, "I1", pdf});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<std::string> pages = pdf_pages(pdf, dir);
+  if (pages.empty()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  bool from = false, labelled = false, indexed = false;
+  for (const std::string& p : pages) {
+    from = from || p.find("continued from chart 1, tile A15") != std::string::npos;
+    labelled = labelled || p.find("(tile A15)") != std::string::npos;
+    indexed = indexed || std::regex_search(p, std::regex("Victoria HANOVER +1819-1901 +chart 1, tile A\\d+"));
+  }
+  EXPECT_TRUE(from);
+  EXPECT_TRUE(labelled);
+  EXPECT_TRUE(indexed);
+}
+
 TEST(Book, AFamilyThatFitsIsABookOfOneChart) {
   TempDir dir;
   const RunResult r = chart({"--book", "--paper", "a4", kFamily, "Anna Miller", dir.file("anna.pdf")});
