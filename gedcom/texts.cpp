@@ -68,6 +68,7 @@ struct Scan {
   bool first_name = false;            // that structure is the person's first NAME
   std::string_view* continued = nullptr;  // the value CONC and CONT lines add to
   int continued_level = -1;
+  std::string_view later_name = {};   // a NAME after the first, being read
 
   void level_1(const Line& line) {
     first_name = false;
@@ -75,6 +76,7 @@ struct Scan {
     if (line.tag == "FAMS" || line.tag == "FAMC") {
       event = Event::none;
     } else if (event == Event::name) {
+      later_name = line.value;
       if (t.has_name) return;
       t.has_name = true;
       t.name = line.value;
@@ -86,6 +88,12 @@ struct Scan {
   }
 
   void level_2(const Line& line) {
+    // A later NAME of TYPE romanized is the name in Latin letters.
+    if (!first_name && event == Event::name && line.tag == "TYPE" && t.romanised.empty() &&
+        (trim(line.value) == "romanized" || trim(line.value) == "romanised")) {
+      t.romanised = later_name;
+      return;
+    }
     if (first_name) {
       std::string_view* part = nullptr;
       if (line.tag == "GIVN") part = &t.given;
