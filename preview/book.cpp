@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
+#include <string>
+#include <vector>
 
 #include "preview/book_pages.h"
 #include "preview/pdf_out.h"
@@ -18,6 +21,15 @@ namespace {
 cairo_status_t write_to(void* closure, const unsigned char* data, unsigned int length) {
   auto* out = static_cast<std::FILE*>(closure);
   return std::fwrite(data, 1, length, out) == length ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+cairo_status_t write_to_string(void* closure, const unsigned char* data, unsigned int length) {
+  try {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  } catch (const std::bad_alloc&) {
+    return CAIRO_STATUS_NO_MEMORY;
+  }
+  return CAIRO_STATUS_SUCCESS;
 }
 
 }  // namespace
@@ -51,12 +63,21 @@ std::string page_name(const PageSize& p) {
 struct PdfBook::Document {
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
+  std::FILE* out = nullptr;
+  // Posters: the file is held until its long pages are given their
+  // UserUnit, each page's unit in order.
+  bool held = false;
+  std::string bytes;
+  std::vector<double> units;
   PdfDocument pages() const { return PdfDocument{surface, cr}; }
 };
 
 PdfBook::PdfBook(const OutputOptions& options, std::FILE* out) : doc_(std::make_unique<Document>()), options_(options) {
   if (options_.dpi <= 0) options_.dpi = 300;
-  doc_->surface = cairo_pdf_surface_create_for_stream(write_to, out, 72, 72);
+  doc_->out = out;
+  doc_->held = options_.layout == PdfLayout::kPoster;
+  doc_->surface = doc_->held ? cairo_pdf_surface_create_for_stream(write_to_string, &doc_->bytes, 72, 72)
+                             : cairo_pdf_surface_create_for_stream(write_to, out, 72, 72);
   // A fixed creation date keeps the same family giving the same file.
   cairo_pdf_surface_set_metadata(doc_->surface, CAIRO_PDF_METADATA_CREATE_DATE, "");
   cairo_pdf_surface_set_metadata(doc_->surface, CAIRO_PDF_METADATA_TITLE, "Descendant charts");
@@ -85,25 +106,28 @@ bool PdfBook::failed(OutputError* error, const char* what) {
 }
 
 bool PdfBook::overview(const BookContents& contents, OutputError* error) {
-  if (draw_overview(doc_->cr, doc_->surface, contents, options_.page, options_.margin, &pages_)) return true;
-  return failed(error, nullptr);
+  const bool ok = draw_overview(doc_->cr, doc_->surface, contents, options_.page, options_.margin, &pages_);
+  doc_->units.resize(static_cast<size_t>(pages_), 1);
+  return ok || failed(error, nullptr);
 }
 
 bool PdfBook::chart(const Printout& printout, const std::vector<ChartBox>& boxes, const std::vector<PageNote>& notes,
                     OutputError* error) {
   bool cairo_failed = false;
-  if (add_pdf_pages(doc_->pages(), printout.paper(), printout.stats(), boxes, notes, options_, error->message,
-                    sizeof error->message, &cairo_failed, &pages_)) {
-    return true;
-  }
+  double unit = 1;
+  const bool ok = add_pdf_pages(doc_->pages(), printout.paper(), printout.stats(), boxes, notes, options_,
+                                error->message, sizeof error->message, &cairo_failed, &pages_, &unit);
+  doc_->units.resize(static_cast<size_t>(pages_), unit);
+  if (ok) return true;
   broken_ = broken_ || cairo_failed;
   error->kind = OutputError::kRender;
   return false;
 }
 
 bool PdfBook::index(const std::vector<IndexEntry>& index, OutputError* error) {
-  if (draw_index(doc_->cr, doc_->surface, index, options_.page, options_.margin, &pages_)) return true;
-  return failed(error, nullptr);
+  const bool ok = draw_index(doc_->cr, doc_->surface, index, options_.page, options_.margin, &pages_);
+  doc_->units.resize(static_cast<size_t>(pages_), 1);
+  return ok || failed(error, nullptr);
 }
 
 bool PdfBook::finish(OutputError* error) {
@@ -116,10 +140,19 @@ bool PdfBook::finish(OutputError* error) {
   // Cairo and fontconfig keep their caches until told to let go.
   cairo_debug_reset_static_data();
   FcFini();
-  if (status == CAIRO_STATUS_SUCCESS) return true;
-  std::snprintf(error->message, sizeof error->message, "%s",
-                status == CAIRO_STATUS_NO_MEMORY ? "out of memory" : cairo_status_to_string(status));
   error->kind = OutputError::kRender;
+  if (status != CAIRO_STATUS_SUCCESS) {
+    std::snprintf(error->message, sizeof error->message, "%s",
+                  status == CAIRO_STATUS_NO_MEMORY ? "out of memory" : cairo_status_to_string(status));
+    return false;
+  }
+  if (!doc_->held) return true;
+  if (!set_user_units(&doc_->bytes, doc_->units)) {
+    std::snprintf(error->message, sizeof error->message, "cairo: the posters' pages could not be given their UserUnit");
+    return false;
+  }
+  if (std::fwrite(doc_->bytes.data(), 1, doc_->bytes.size(), doc_->out) == doc_->bytes.size()) return true;
+  std::snprintf(error->message, sizeof error->message, "cannot write the PDF");
   return false;
 }
 

@@ -196,11 +196,19 @@ class Writer {
   }
 
   // The chart's pages after those a document already has (a book's).
-  bool add_to(cairo_surface_t* pdf, cairo_t* cr, bool* cairo_failed, int* pages_written) {
+  // A poster longer than a PDF page may be is drawn for a UserUnit of
+  // *user_unit, which the caller gives its page.
+  bool add_to(cairo_surface_t* pdf, cairo_t* cr, bool* cairo_failed, int* pages_written, double* user_unit) {
     pdf_ = pdf;
     cr_ = cr;
-    if (o_.layout == PdfLayout::kPoster) poster_size(&page_w_, &page_h_);
-    const bool ok = pages(1);
+    double unit = 1;
+    if (o_.layout == PdfLayout::kPoster) {
+      poster_size(&page_w_, &page_h_);
+      const double longest = std::max(page_w_, page_h_);
+      if (longest > MAX_PAGE) unit = std::ceil(longest / MAX_PAGE * 100) / 100;
+    }
+    *user_unit = unit;
+    const bool ok = pages(unit);
     *cairo_failed = cairo_failed_;
     *pages_written += pages_;
     return ok;
@@ -802,6 +810,58 @@ bool units_in_rows(const StreamStats& stats, int64_t first_row, int64_t end_row,
   return a <= b;
 }
 
+bool set_user_units(std::string* pdf, const std::vector<double>& units) {
+  std::string& s = *pdf;
+  std::vector<size_t> at;  // where each insertion goes, in the original file
+  std::vector<std::string> text;
+  size_t page = 0;
+  for (size_t p = s.find("/Type /Page"); p != std::string::npos; p = s.find("/Type /Page", p + 1)) {
+    if (s.compare(p, 12, "/Type /Pages") == 0) continue;
+    if (page >= units.size()) return false;
+    const double u = units[page++];
+    if (u <= 1) continue;
+    char insert[48];
+    std::snprintf(insert, sizeof insert, " /UserUnit %.2f", u);
+    at.push_back(p + 11);
+    text.emplace_back(insert);
+  }
+  const size_t xref = s.rfind("\nxref\n");
+  const size_t startxref = s.rfind("startxref\n");
+  if (page != units.size() || xref == std::string::npos || startxref == std::string::npos || startxref < xref) {
+    return false;
+  }
+  if (at.empty()) return true;
+  auto moved = [&](size_t offset) {
+    size_t d = 0;
+    for (size_t k = 0; k < at.size(); ++k) d += at[k] <= offset ? text[k].size() : 0;
+    return offset + d;
+  };
+  size_t p = xref + 6;
+  while (p < startxref && s.compare(p, 7, "trailer") != 0) {
+    const size_t eol = s.find('\n', p);
+    if (eol == std::string::npos) return false;
+    long long first = 0;
+    long long count = 0;
+    if (std::sscanf(s.c_str() + p, "%lld %lld", &first, &count) != 2 || count < 0) return false;
+    p = eol + 1;
+    for (long long e = 0; e < count; ++e, p += 20) {
+      if (p + 20 > s.size()) return false;
+      if (s[p + 17] == 'n') {
+        const size_t offset = std::strtoull(s.c_str() + p, nullptr, 10);
+        char entry[11];
+        std::snprintf(entry, sizeof entry, "%010llu", static_cast<unsigned long long>(moved(offset)));
+        s.replace(p, 10, entry);
+      }
+    }
+  }
+  const size_t number = startxref + 10;
+  const size_t old_xref = std::strtoull(s.c_str() + number, nullptr, 10);
+  const size_t end = s.find_first_not_of("0123456789", number);
+  s.replace(number, end - number, std::to_string(moved(old_xref)));
+  for (size_t k = at.size(); k-- > 0;) s.insert(at[k], text[k]);
+  return true;
+}
+
 bool set_user_unit(std::string* pdf, double unit) {
   std::string& s = *pdf;
   char insert[48];
@@ -856,11 +916,11 @@ bool write_pdf(const Paper& paper, const StreamStats& stats, const std::vector<C
 
 bool add_pdf_pages(const PdfDocument& doc, const Paper& paper, const StreamStats& stats,
                    const std::vector<ChartBox>& boxes, const std::vector<PageNote>& notes, const OutputOptions& opts,
-                   char* error, size_t error_size, bool* cairo_failed, int* pages) {
+                   char* error, size_t error_size, bool* cairo_failed, int* pages, double* user_unit) {
   OutputOptions o = opts;
   if (o.dpi <= 0) o.dpi = 300;
   Writer w(paper, stats, boxes, o, error, error_size, &notes);
-  return w.add_to(doc.surface, doc.cr, cairo_failed, pages);
+  return w.add_to(doc.surface, doc.cr, cairo_failed, pages, user_unit);
 }
 
 int64_t pdf_page_count(const Paper& paper, const StreamStats& stats, const OutputOptions& opts) {

@@ -33,12 +33,17 @@ struct PdfDocument {
 };
 
 // As write_pdf, the chart's pages after those `doc` has, each with the
-// notes of the units it shows in a band at its foot; *pages counts them on.
+// notes of the units it shows in a band at its foot; *pages counts them on,
+// and *user_unit is the UserUnit its pages need (a long poster's; else 1).
 // *cairo_failed tells a failure of cairo's, after which the document must
 // not be finished.
 bool add_pdf_pages(const PdfDocument& doc, const Paper& paper, const StreamStats& stats,
                    const std::vector<ChartBox>& boxes, const std::vector<PageNote>& notes, const OutputOptions& opts,
-                   char* error, size_t error_size, bool* cairo_failed, int* pages);
+                   char* error, size_t error_size, bool* cairo_failed, int* pages, double* user_unit);
+
+// As set_user_unit, each page (in the file's order) its own unit; a unit of
+// 1 is left unwritten. False when the pages are not as many as the units.
+bool set_user_units(std::string* pdf, const std::vector<double>& units);
 
 // The tile (--tiles) that holds the middle of the box of `generation` in
 // `unit` (from 1) of a chart of `units` units: "B4"; empty when the tiles

@@ -117,6 +117,22 @@ TEST(Book, OnTilesThePlacesAreTiles) {
   EXPECT_TRUE(indexed);
 }
 
+// On --poster each chart is one long page; one longer than a PDF page may
+// be (200 inches) is given a UserUnit, the others none.
+TEST(Book, PostersLongerThanAPdfPageTakeAUserUnit) {
+  TempDir dir;
+  const std::string pdf = dir.file("roll.pdf");
+  const RunResult r = chart({"--book", "--poster", "--paper", "a4", kRoyal, "I1", pdf});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string bytes = dir.read("roll.pdf");
+  int units = 0;
+  for (size_t at = bytes.find("/UserUnit "); at != std::string::npos; at = bytes.find("/UserUnit ", at + 1)) ++units;
+  EXPECT_EQ(units, 1);  // chart 2's poster runs past 200 inches, chart 1's does not
+  const std::vector<std::string> pages = pdf_pages(pdf, dir);
+  if (pages.empty()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  EXPECT_NE(r.err.find(std::to_string(pages.size() - 1) + " sheets of A4"), std::string::npos) << r.err;
+}
+
 TEST(Book, AFamilyThatFitsIsABookOfOneChart) {
   TempDir dir;
   const RunResult r = chart({"--book", "--paper", "a4", kFamily, "Anna Miller", dir.file("anna.pdf")});
