@@ -226,9 +226,35 @@ Result write_output(const Options& o, ChartRun& c) {
   return Result::done();
 }
 
+// --find: the people of the GEDCOM file whose name matches, on standard
+// output, as kinprint-report lists them.
+Result find_people(const Options& o, ChartRun& c) {
+  const std::string& input = o.files[0];
+  c.input_name = input == "-" ? "standard input" : input;
+  switch (c.in.open(input.c_str())) {
+    case OpenResult::kOpened: break;
+    case OpenResult::kNotFound: return fail(EXIT_FILE, "I can't find " + input);
+    case OpenResult::kCannotOpen: return fail(EXIT_FILE, "I can't open " + input);
+  }
+  if (const int err = c.in.read_head(); err != 0) {
+    return fail(EXIT_FILE, "cannot read " + c.input_name + ": " + std::strerror(err));
+  }
+  if (!looks_like_gedcom(c.in.head(), c.in.head_size()))
+    return usage_error("--find takes a GEDCOM file, and " + c.input_name + " is a descendant report");
+  gedcom::File file;
+  gedcom::Result r = input != "-" && c.in.regular() ? file.open(input) : read_gedcom_stream(c, file);
+  std::string list;
+  if (r.ok()) r = file.find(o.find, o.gedcom, &list);
+  if (!r.ok()) return gedcom_failed(r);
+  if (std::fwrite(list.data(), 1, list.size(), stdout) != list.size() || std::fflush(stdout) != 0)
+    return fail(EXIT_FILE, std::string("cannot write standard output: ") + std::strerror(errno));
+  return Result::done();
+}
+
 Result run(int argc, char** argv) {
   Options o;
   if (Result r = parse_options(argc, argv, &o); r.ended()) return r;
+  if (o.finding) return find_people(o, g_chart);
   if (o.book || !o.split.empty()) return run_book(o);
   ChartRun& c = g_chart;
   if (Result r = read_input(o, c); r.ended()) return r;

@@ -17,7 +17,8 @@ constexpr const char* SYNOPSIS =
     "usage: kinprint-chart [options] INPUT [PERSON] OUTPUT\n"
     "       kinprint-chart --text [options] INPUT [PERSON]\n"
     "       kinprint-chart --book [options] FILE.ged PERSON BOOK.pdf\n"
-    "       kinprint-chart --split DIR [options] FILE.ged PERSON\n";
+    "       kinprint-chart --split DIR [options] FILE.ged PERSON\n"
+    "       kinprint-chart --find TEXT FILE.ged\n";
 
 constexpr const char* HELP =
     "Makes the descendant chart of a report or a GEDCOM file in one step: the\n"
@@ -36,6 +37,8 @@ constexpr const char* HELP =
     "  --index                 PDF: the name index after the chart's pages\n"
     "  --split DIR             GEDCOM: the book's charts as printer files in DIR,\n"
     "                          with index.txt\n"
+    "  --find TEXT             GEDCOM: list the people whose name matches TEXT,\n"
+    "                          with the size of their chart, instead of a chart\n"
     "  --generations N         GEDCOM: generations to chart, 1 to 7 (7)\n"
     "  --living include|no-dates|private|exclude\n"
     "                          GEDCOM: people who may be alive (include)\n"
@@ -78,6 +81,12 @@ shell::Result parse_options(int argc, char** argv, Options* o) {
       shell::flag("book", &o->book),
       shell::flag("index", &o->index),
       shell::word("split", "a folder name", &o->split),
+      {"find", shell::Takes::kValue,
+       [o](const char* v) {
+         o->find = v;
+         o->finding = true;
+         return std::string();
+       }},
       shell::format_option({OutputFormat::kPrn, OutputFormat::kPdf, OutputFormat::kSvg, OutputFormat::kPng},
                            &format),
   };
@@ -89,6 +98,9 @@ shell::Result parse_options(int argc, char** argv, Options* o) {
   for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i) {
     if (std::string_view(argv[i]).substr(0, 13) == "--generations") o->generations_given = true;
   }
+  if (o->finding && o->files.size() != 1) return usage_error("--find takes TEXT and one GEDCOM file");
+  if (o->finding && (o->book || !o->split.empty() || o->format != OutputFormat::kNone))
+    return usage_error("--find makes no chart: it takes no --book, --split, --text or --format");
   if (o->files.empty()) return usage_error("no INPUT given");
   if (o->files.size() > 3) return usage_error("one INPUT, a PERSON and one OUTPUT, not also '" + o->files[3] + "'");
   return shell::Result::go_on();

@@ -43,6 +43,10 @@ struct Options {
   bool index = false;
   std::string split;
   bool generations_given = false;  // --generations: else a book takes every generation
+  // --find TEXT: list the people of the GEDCOM file INPUT whose name
+  // matches, as kinprint-report --find does, instead of a chart.
+  bool finding = false;
+  std::string find;
 };
 
 // Parses the command line into *o: go on, or the end (a wrong usage told,

@@ -51,7 +51,7 @@ _kinprint() {
             files='\.(prn|PRN)$'
             ;;
         *)
-            opts='--ibm --lq --format --text --generations --living --dpi --crisp --as-printed
+            opts='--ibm --lq --format --text --find --generations --living --dpi --crisp --as-printed
                   --paper-width --paper --margin --actual-size --tiles --scale --overlap --poster
                   --poster-height --trim --help --version'
             ;;

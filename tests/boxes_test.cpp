@@ -1,7 +1,8 @@
 // The boxes of charts from real GEDCOM files, as kinprint-chart --text reads
 // them back from the printed stream: names and dates as the family wrote
 // them, hyphens printed as hyphens, code page 437 letters as themselves, no
-// stand-in the name does not hold, and spouses a box cannot show named.
+// stand-in the name does not hold, and spouses a box cannot show named; and
+// kinprint-chart --find, which lists people as kinprint-report does.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,6 +17,7 @@ using fakes::RunOptions;
 using fakes::RunResult;
 
 const std::string kChart = KINPRINT_CHART;
+const std::string kReport = KINPRINT_REPORT;
 const std::string kData = GEDCOM_TESTDATA;
 
 std::vector<std::string> fields_of(const std::string& line) {
@@ -67,6 +69,36 @@ TEST(ChartBoxes, RealFilesShowTheirNamesAndDatesWithHyphensAndLetters) {
     }
     EXPECT_GT(boxes, 0u) << c.args[0];
     for (const std::string& s : c.shown) EXPECT_NE(r.out.find(s), std::string::npos) << s << " in\n" << r.out;
+  }
+}
+
+TEST(ChartFind, ListsThePeopleAsKinprintReportDoesOrSaysWhatIsWrong) {
+  const std::string royal = kData + "/gedcom-5.5/royal92.ged";
+  RunOptions chart, report;
+  chart.args = {"--find", "windsor elizabeth", royal};
+  report.args = chart.args;
+  const RunResult c = fakes::run_built_program(kChart, chart);
+  const RunResult r = fakes::run_built_program(kReport, report);
+  EXPECT_EQ(c.exit_code, 0) << c.err;
+  EXPECT_EQ(c.out, r.out);
+  EXPECT_EQ(c.out.rfind("@I", 0), 0u) << c.out;
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string message;  // the first line on standard error
+  } cases[] = {
+      {{"--find", "Quill", royal}, 1, "kinprint-chart: nobody in " + royal + " has a name that holds \"Quill\""},
+      {{"--find", "x", royal, "I1"}, 1, "kinprint-chart: --find takes TEXT and one GEDCOM file"},
+      {{"--find", "x", "--text", royal}, 1, "kinprint-chart: --find makes no chart: it takes no --book, --split, --text or --format"},
+      {{"--find", "x", kData + "/../../examples/small.txt"}, 1, "kinprint-chart: --find takes a GEDCOM file, and "},
+  };
+  for (const Case& k : cases) {
+    RunOptions o;
+    o.args = k.args;
+    const RunResult got = fakes::run_built_program(kChart, o);
+    EXPECT_EQ(got.exit_code, k.exit_code) << k.args[1];
+    EXPECT_EQ(got.err.substr(0, k.message.size()), k.message) << got.err;
+    EXPECT_EQ(got.out, "");
   }
 }
 
