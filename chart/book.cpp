@@ -162,7 +162,7 @@ struct NameIndex::Data {
   }
 };
 
-NameIndex::NameIndex() : d_(new Data) {
+NameIndex::NameIndex() : d_(std::make_unique<Data>()) {
   UErrorCode status = U_ZERO_ERROR;
   d_->collator.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
   if (U_FAILURE(status)) {
@@ -172,7 +172,7 @@ NameIndex::NameIndex() : d_(new Data) {
   }
 }
 
-NameIndex::~NameIndex() { delete d_; }
+NameIndex::~NameIndex() = default;
 
 size_t NameIndex::size() const { return d_->items.size(); }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,7 +88,7 @@ class NameIndex {
 
  private:
   struct Data;
-  Data* d_;
+  std::unique_ptr<Data> d_;
 };
 
 // The name a box prints for record p of the table (UTF-8, no blanks

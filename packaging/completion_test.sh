@@ -37,6 +37,9 @@ check() {
 check "--living" kinprint-chart --liv
 check "exclude include no-dates private" kinprint-chart --living ""
 check "pdf png prn" kinprint-chart --format p
+check "--book" kinprint-chart --bo
+check "--index" kinprint-chart --ind
+check "folder" kinprint-chart --split ""
 check "pdf png svg" kinprint-preview --format ""
 check "--text --tiles --trim" kinprint-preview --t
 check "1 2 3 4 5 6 7" kinprint-report --generations ""

@@ -51,9 +51,9 @@ _kinprint() {
             files='\.(prn|PRN)$'
             ;;
         *)
-            opts='--ibm --lq --format --text --find --generations --living --dpi --crisp --as-printed
-                  --paper-width --paper --margin --actual-size --tiles --scale --overlap --poster
-                  --poster-height --trim --help --version'
+            opts='--ibm --lq --format --text --find --book --index --split --generations --living --dpi
+                  --crisp --as-printed --paper-width --paper --margin --actual-size --tiles --scale
+                  --overlap --poster --poster-height --trim --help --version'
             ;;
     esac
 
