@@ -302,7 +302,7 @@ shell::Result person_forgotten(const Options& o) {
   const std::string& second = o.files[1];
   if (shell::format_of_path(second) == shell::OutputFormat::kNone) return shell::Result::go_on();
   return usage_error(o.files[0] + " is a GEDCOM file: name the PERSON to chart before OUTPUT '" + second +
-                     "' (kinprint-report --find NAME " + o.files[0] + " lists its people)");
+                     "' (kinprint-chart --find NAME " + o.files[0] + " lists its people)");
 }
 
 // ---- a family larger than a chart -----------------------------------------

@@ -322,7 +322,7 @@ TEST(ChartSays, WhatIsWrongWithTheCommandLine) {
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     EXPECT_FALSE(dir.exists("c.pdf"));
   }
-  EXPECT_NE(chart({kFamily, pdf}).err.find("kinprint-report --find NAME " + kFamily + " lists its people"),
+  EXPECT_NE(chart({kFamily, pdf}).err.find("kinprint-chart --find NAME " + kFamily + " lists its people"),
             std::string::npos);
 }
 
