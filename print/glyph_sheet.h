@@ -86,27 +86,17 @@ constexpr void draw_sheet(const Sheet& sheet, const FontRules& rules, bool (&dra
   }
 }
 
-// The codes a font drew.
-struct DrawnCodes {
-  bool code[GLYPH_COUNT];
-};
-
-// Draws the whole font: every code 33..127 exactly once, and every letter
-// once unless `letters` is kMayLack (a font whose letters are still to be
-// drawn stands in for them itself).
-enum class Letters { kAll, kMayLack };
+// Draws the whole font: every code 33..127 and every letter exactly once.
 template <int N, typename Plot>
-constexpr DrawnCodes draw_font(const Sheet (&font)[N], const FontRules& rules, Plot plot,
-                               Letters letters = Letters::kAll) {
-  DrawnCodes drawn{};
-  for (const Sheet& sheet : font) draw_sheet(sheet, rules, drawn.code, plot);
+constexpr void draw_font(const Sheet (&font)[N], const FontRules& rules, Plot plot) {
+  bool drawn[GLYPH_COUNT] = {};
+  for (const Sheet& sheet : font) draw_sheet(sheet, rules, drawn, plot);
   for (int code = FIRST_CHARACTER; code <= LAST_ASCII; ++code) {
-    if (!drawn.code[code]) throw "font: a character of 33..127 is not drawn";
+    if (!drawn[code]) throw "font: a character of 33..127 is not drawn";
   }
   for (const Letter& l : LETTERS) {
-    if (!drawn.code[l.code] && letters == Letters::kAll) throw "font: a letter is not drawn";
+    if (!drawn[l.code]) throw "font: a letter is not drawn";
   }
-  return drawn;
 }
 
 }  // namespace kin::glyphs

@@ -161,13 +161,9 @@ TEST(GlyphSheet, TheFontMustDrawEachCharacterAndEachLetterOnce) {
   Sheet without_letters[12];
   for (int i = 0; i < 12; ++i) without_letters[i] = font[i];
   EXPECT_ANY_THROW(draw_font(without_letters, lq24::FONT_RULES, plot)) << "letters left undrawn";
-  DrawnCodes drawn{};
-  EXPECT_NO_THROW(drawn = draw_font(without_letters, lq24::FONT_RULES, plot, Letters::kMayLack));
-  EXPECT_TRUE(drawn.code[int{'A'}]);
-  EXPECT_FALSE(drawn.code[0x82]);
-
-  const Sheet short_font[] = {font[0], font[1]};
-  EXPECT_ANY_THROW(draw_font(short_font, lq24::FONT_RULES, plot, Letters::kMayLack)) << "codes left undrawn";
+  Sheet without_ascii[16];
+  for (int i = 0; i < 16; ++i) without_ascii[i] = font[i < 2 ? i : i + 1];
+  EXPECT_ANY_THROW(draw_font(without_ascii, lq24::FONT_RULES, plot)) << "codes left undrawn";
 }
 
 }  // namespace
