@@ -53,8 +53,9 @@ constexpr size_t PASSES_BYTES = PASSES * PASS_BYTES;
 // The last cell's copy runs this far past the passes.
 constexpr size_t OVERRUN = CELL_COPY - GLYPH_COLUMNS;
 
-// Only 0..127 have a glyph; anything else prints as a blank cell rather than
-// reading outside the table.
+// Only codes 0..255 have a table entry (those the composition never lays
+// are blank); anything else prints as a blank cell rather than reading
+// outside the table.
 TileCode printable(TileCode code) { return code < 0 || code >= GLYPH_COUNT ? TILE_SPACE : code; }
 
 // Writes the passes at `to`, which has room for OVERRUN more bytes. Each

@@ -52,8 +52,8 @@ constexpr Stroke LINE_STROKES[] = {
     {TILE_HATCH, 0, 0, 9, 9}, {TILE_HATCH, 4, 4, 9, 9}, {TILE_HATCH, 13, 13, 9, 9},
 };
 
-// The font, codes 33..127, as the reader of the chart sees it (see
-// print/glyph_sheet.h). Capitals and digits fill the top 12 rows, down to the
+// The font, codes 33..127 and the letters, as the reader of the chart sees
+// it (see print/glyph_sheet.h). Capitals and digits fill the top 12 rows, down to the
 // baseline; small letters the 8 rows above it; the last two rows are for the
 // descenders of g, j, p, q, y and for '_'.
 //

@@ -1,4 +1,5 @@
-// The 8-pin glyph set: 128 glyphs of 3 passes x 14 dot columns.
+// The 8-pin glyph set: 256 glyphs of 3 passes x 14 dot columns (codes
+// 128..255 other than the letters blank).
 #pragma once
 
 #include <cstdint>

@@ -51,8 +51,8 @@ const SpreadGlyphs& spread_glyphs() {
   return table;
 }
 
-// The composition only writes codes 0..127; anything else prints as a blank
-// rather than reading past the table.
+// The composition only writes codes 0..127 and the letters, all in the
+// table; anything else prints as a blank rather than reading past it.
 TileCode printable(TileCode code) { return code < 0 || code >= GLYPH_COUNT ? TILE_SPACE : code; }
 
 // Sends one printed line: the optional spacing command, the bit image of the

@@ -1,4 +1,5 @@
-// The 24-pin glyph set: 128 glyphs of 14 dot columns of 8 dots.
+// The 24-pin glyph set: 256 glyphs of 14 dot columns of 8 dots (codes
+// 128..255 other than the letters blank).
 #pragma once
 
 #include <cstdint>
