@@ -73,7 +73,9 @@ Result name_operands(const Options& o, ChartRun& c) {
   const size_t person_files = c.gedcom ? 1 : 0;
   if (!c.gedcom && o.files.size() == 3) return not_a_report(c.input_name, c.in.head_size());
   if (c.gedcom && o.files.size() < 2) return usage_error(c.input_name + " is a GEDCOM file: give the PERSON to chart");
-  if (c.gedcom && o.files.size() == 2 && o.format != OutputFormat::kText) return person_forgotten(o);
+  if (c.gedcom && o.files.size() == 2 && o.format != OutputFormat::kText) {
+    if (Result r = person_forgotten(o); r.ended()) return r;
+  }
   c.has_output = o.files.size() > 1 + person_files;
   c.output = c.has_output ? o.files[1 + person_files] : "";
   c.format = o.format;

@@ -518,5 +518,18 @@ TEST(ChartErrors, AFailedRunLeavesTheFileAtOutputAsItWas) {
   EXPECT_EQ(dir.read("chart.pdf"), "the chart of last year");
 }
 
+// A GEDCOM file and its PERSON with no OUTPUT after them was let through to
+// the picture writer, which ended with "none is no picture format", exit 4.
+TEST(ChartErrors, AGedcomFileAndPersonWithoutOutputIsWrongUsage) {
+  for (const char* person : {"I1", "Anna Miller"}) {
+    SCOPED_TRACE(person);
+    const RunResult r = chart({kFamily, person});
+    EXPECT_EQ(r.exit_code, 1);
+    const std::string want = "kinprint-chart: no OUTPUT given (or --text for the chart as text)\n";
+    EXPECT_EQ(r.err.substr(0, want.size()), want) << r.err;
+    EXPECT_TRUE(r.out.empty());
+  }
+}
+
 }  // namespace
 }  // namespace kin::e2e
