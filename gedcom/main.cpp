@@ -87,6 +87,9 @@ bool write_stdout(const std::string& bytes) {
   return std::fflush(stdout) == 0;
 }
 
+// The report or the --find list could not be written to standard output.
+Result stdout_failed() { return fail(EXIT_FILE, std::string("cannot write standard output: ") + std::strerror(errno)); }
+
 // "cannot write TARGET: REASON" for write_whole_file's failure e.
 Result write_failed(const std::string& target, int e) {
   return fail(EXIT_FILE,
@@ -114,11 +117,24 @@ Result report(const Request& q, const File& file, int person) {
   kin::shell::tell_each_line(PROGRAM, notes);
   if (!r.ok()) return fail(r.exit_code, r.message);
   if (q.output.empty() || q.output == "-") {
-    if (!write_stdout(text)) return fail(EXIT_FILE, std::string("cannot write the report: ") + std::strerror(errno));
+    if (!write_stdout(text)) return stdout_failed();
     return Result::done();
   }
   if (int e = write_whole_file(q.output, text, q.operands[0]); e != 0) return write_failed(q.output, e);
   return Result::done();
+}
+
+// FILE.ged `-`: the file comes on standard input, read as a file by its
+// name is (a pipe up to the size limit) and named "standard input".
+kin::gedcom::Result read_standard_input(File& file) {
+  FileBytes in;
+  int e = in.open("/dev/stdin");
+  if (e == 0) e = in.read();
+  const std::string why = e == FILE_TOO_LARGE ? "it is larger than 2 GiB"
+                          : e == FILE_CHANGED ? "the file changed while it was read"
+                                              : std::strerror(e);
+  if (e != 0) return {e == FILE_CHANGED ? EXIT_NOT_GEDCOM : EXIT_FILE, "cannot read standard input: " + why + "\n"};
+  return file.parse(std::string(in.bytes()), "standard input");
 }
 
 Result run(int argc, char** argv) {
@@ -132,13 +148,13 @@ Result run(int argc, char** argv) {
   if (to_stdout && kin::output::same_file(q.operands[0], "-"))
     return fail(EXIT_FILE, "cannot write standard output: it is the GEDCOM file");
   File file;
-  kin::gedcom::Result r = file.open(q.operands[0]);
+  kin::gedcom::Result r = q.operands[0] == "-" ? read_standard_input(file) : file.open(q.operands[0]);
   if (!r.ok()) return fail(r.exit_code, r.message);
   if (q.finding) {
     std::string out;
     r = file.find(q.find_text, q.options, &out);
     if (!r.ok()) return fail(r.exit_code, r.message);
-    if (!write_stdout(out)) return fail(EXIT_FILE, std::string("cannot write the list: ") + std::strerror(errno));
+    if (!write_stdout(out)) return stdout_failed();
     return Result::done();
   }
   int person = 0;

@@ -300,6 +300,40 @@ TEST(KinprintReport, ASplitThatFailsPartWayLeavesTheFolderAsItWas) {
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"big.ged", "parts"}));
 }
 
+// FILE.ged `-`, which the manual gives as standard input, was opened as a
+// file named "-": "cannot read -: No such file or directory".
+TEST(KinprintReport, ADashFileIsReadFromStandardInput) {
+  TempDir dir;
+  dir.write("family.ged", FAMILY);
+  for (const char* script : {"exec \"$0\" \"$@\" <family.ged", "cat family.ged | \"$0\" \"$@\""}) {
+    SCOPED_TRACE(script);
+    RunResult r = run_in_shell(dir, script, {"-", "Anna Miller"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, REPORT);
+    r = run_in_shell(dir, script, {"--find", "holt", "-"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("@I2@  Jacob HOLT", 0), 0u) << r.out;
+  }
+  const RunResult r = run_in_shell(dir, "exec \"$0\" \"$@\" </dev/null", {"-", "I1"});
+  EXPECT_EQ(r.exit_code, 3);
+  EXPECT_EQ(r.err, "kinprint-report: standard input is not a GEDCOM file: it holds no line\n");
+}
+
+// The report and the --find list to a full standard output were told as
+// "cannot write the report" and "cannot write the list", where the manual
+// and the README give "cannot write standard output: REASON".
+TEST(KinprintReport, AFullStandardOutputIsToldAsStandardOutput) {
+  TempDir dir;
+  dir.write("family.ged", FAMILY);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"family.ged", "I1"}, {"--find", "holt", "family.ged"}}) {
+    SCOPED_TRACE(args[0]);
+    const RunResult r = run_in_shell(dir, "exec \"$0\" \"$@\" >/dev/full", args);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err, "kinprint-report: cannot write standard output: " + std::string(std::strerror(ENOSPC)) + "\n");
+  }
+}
+
 TEST(KinprintReport, HelpAndVersion) {
   TempDir dir;
   RunResult r = run(dir, {"--help"});
