@@ -268,7 +268,11 @@ Result check_book_usage(const Options& o) {
   if (o.picture.output.layout == preview::PdfLayout::kActualSize) {
     return usage_error("--actual-size does not go with --book: its pages have no room for the notes");
   }
-  return Result::go_on();
+  if (split && (text || o.format != OutputFormat::kNone)) {
+    return usage_error(std::string("--split DIR writes printer files: ") + (text ? "--text" : "--format") +
+                       " does not go with it");
+  }
+  return refuse_idle_options(o, split ? OutputFormat::kPrn : text ? OutputFormat::kText : OutputFormat::kPdf);
 }
 
 

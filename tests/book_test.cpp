@@ -284,6 +284,35 @@ TEST(Book, WrongUsageIsToldAndWritesNothing) {
   }
 }
 
+// A book's and a split's options were not checked: --split DIR --text
+// wrote no folder and ended with 0, and --trim on a book, --paper or
+// --format pdf on a split were taken and did nothing.
+TEST(Book, AnOptionThatDoesNothingForABookOrASplitIsRefusedByName) {
+  TempDir dir;
+  const std::string split = dir.file("parts");
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"--split", split, "--text", kFamily, "I1"}, "--split DIR writes printer files: --text does not go with it"},
+      {{"--split", split, "--format", "pdf", kFamily, "I1"},
+       "--split DIR writes printer files: --format does not go with it"},
+      {{"--split", split, "--paper", "a4", kFamily, "I1"}, "--paper does nothing for prn: it is a PDF's page"},
+      {{"--book", "--trim", kFamily, "I1", dir.file("b.pdf")},
+       "--trim does nothing for fitted sheets of a PDF: it crops a PNG"},
+      {{"--book", "--text", "--dpi", "300", kFamily, "I1"}, "--dpi does nothing for text"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    const RunResult r = chart(c.args);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_FALSE(dir.exists("parts"));
+    EXPECT_FALSE(dir.exists("b.pdf"));
+  }
+}
+
 // ---- what a chart's run says --------------------------------------------------
 
 // An option that does nothing for the output asked for is refused by name;
