@@ -105,7 +105,8 @@ const char* fault_text(LineFault fault, bool first_line) {
 // Builds the records of one stretch from its lines.
 class RecordBuilder {
  public:
-  RecordBuilder(Stretch& s, const char* base) : s_(s), base_(base) {
+  // `base` and `end`: the file's bytes.
+  RecordBuilder(Stretch& s, const char* base, const char* end) : s_(s), base_(base), end_(end) {
     // Real exports hold a record in every 100 to 200 bytes and a link in
     // every 40 or so; room made for that at once spares most of the growing.
     size_t size = static_cast<size_t>(s.end - s.begin);
@@ -185,7 +186,7 @@ class RecordBuilder {
 
   void key(std::vector<Key> (&keys)[XrefIndex::SHARDS], size_t index, std::string_view xref) {
     Key k{static_cast<uint32_t>(index), hash_of(xref), text_of(xref), 0, 0};
-    XrefTable::words(xref, k.hash, &k.a, &k.b);
+    XrefTable::words(xref, k.hash, end_, &k.a, &k.b);
     keys[XrefIndex::shard_of(k.hash)].push_back(k);
   }
 
@@ -213,6 +214,7 @@ class RecordBuilder {
 
   Stretch& s_;
   const char* base_;
+  const char* end_;
   Record record_ = Record::other;
 };
 
@@ -252,7 +254,8 @@ std::vector<Stretch> cut_stretches(const char* begin, const char* end) {
 // Each stretch read on its own thread. A DOS end-of-file byte ends the
 // text (a stretch after the one that holds it counts for nothing); the
 // bytes after it must still be UTF-8 for the file to be read as UTF-8.
-void read_stretches(std::vector<Stretch>& stretches, const char* base, bool check_utf8) {
+void read_stretches(std::vector<Stretch>& stretches, std::string_view bytes, bool check_utf8) {
+  const char* base = bytes.data();
   threads::parallel_for(stretches.size(), [&](size_t i) {
     Stretch& s = stretches[i];
     const char* all = s.end;
@@ -260,7 +263,7 @@ void read_stretches(std::vector<Stretch>& stretches, const char* base, bool chec
       s.end = static_cast<const char*>(eof);
       s.ends_text = true;
     }
-    s.read_ok = RecordBuilder(s, base).read(i == 0);
+    s.read_ok = RecordBuilder(s, base, base + bytes.size()).read(i == 0);
     if (check_utf8) s.valid_utf8 = is_valid_utf8(std::string_view(s.begin, static_cast<size_t>(all - s.begin)));
   });
 }
@@ -364,6 +367,7 @@ void build_index(File::Data& d, std::vector<Stretch>& stretches) {
 // the links a few places ahead are fetched while one is looked up.
 void resolve_links(const File::Data& d, const Bases& bases, Stretch& s) {
   constexpr size_t AHEAD = 16;
+  const char* end = d.bytes.data() + d.bytes.size();
   for (int list = 0; list < LISTS; ++list) s.sent[list].resize(bases.people.size() - 1);
   for (int kind = 0; kind < LINK_KINDS; ++kind) {
     const bool from_family = kind >= PARTNER;
@@ -376,7 +380,9 @@ void resolve_links(const File::Data& d, const Bases& bases, Stretch& s) {
       bool owner_gone = from_family ? d.families[l.owner].duplicate : d.people[l.owner].duplicate;
       std::string_view target = d.view(l.target);
       if (owner_gone || target.empty() || target == "@VOID@") continue;
-      uint32_t v = d.xrefs.find(target, l.hash);
+      XrefTable::Key key(target, l.hash, 0, 0);
+      XrefTable::words(target, l.hash, end, &key.a, &key.b);
+      uint32_t v = d.xrefs.find(key);
       if (v != NONE) {
         bool is_family = (v & XrefTable::FAMILY_BIT) != 0;
         v = is_family == !from_family ? v & ~XrefTable::FAMILY_BIT : NONE;
@@ -537,7 +543,7 @@ Result File::Data::parse() {
   const char* base = bytes.data();
   const char* end = base + bytes.size();
   std::vector<Stretch> stretches = cut_stretches(base, end);
-  read_stretches(stretches, base, detect_charset);
+  read_stretches(stretches, bytes, detect_charset);
   size_t used = 0;
   if (Result r = stretches_used(stretches, name, &used); !r.ok()) return r;
   if (detect_charset)

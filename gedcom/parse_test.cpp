@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gedcom/gedcom.h"
+#include "gedcom/tree.h"
 #include "testing/gedcom_trees.h"
 
 namespace kin::gedcom {
@@ -180,6 +181,26 @@ TEST(Parse, EachChildOnceInTheOrderOfTheLinksHoweverManyChildren) {
     std::vector<std::string> got;
     for (const Back& b : read_back(report_of(g, "R"))) if (b.generation == 1) got.push_back(b.given);
     EXPECT_EQ(got, want) << n << " children";
+  }
+}
+
+// A key's slot words made from sixteen bytes read at once are those made
+// byte by byte, for every length; where sixteen bytes are not there, or the
+// key is longer, the words are made the careful way.
+TEST(XrefTable, AKeysWordsAreTheSameReadAtOnceOrByteByByte) {
+  const std::string text = "@I1234567890ABCDEFG@ and more after it";
+  for (size_t n = 1; n <= 18; ++n) {
+    const std::string_view key(text.data(), n);
+    const uint32_t h = hash_of(key);
+    uint64_t a = 1, b = 1, fast_a = 2, fast_b = 2;
+    XrefTable::words(key, h, &a, &b);
+    XrefTable::words(key, h, text.data() + text.size(), &fast_a, &fast_b);
+    EXPECT_EQ(fast_a, a) << n;
+    EXPECT_EQ(fast_b, b) << n;
+    uint64_t near_a = 3, near_b = 3;  // the bytes end at the key's end
+    XrefTable::words(key, h, key.data() + key.size(), &near_a, &near_b);
+    EXPECT_EQ(near_a, a) << n;
+    EXPECT_EQ(near_b, b) << n;
   }
 }
 

@@ -122,6 +122,25 @@ struct XrefTable {
       *b = h;
     }
   }
+  // The same, reading sixteen bytes at once where `limit`, the end of the
+  // bytes the key stands in, shows that they are there.
+  static void words(std::string_view t, uint32_t h, const char* limit, uint64_t* a, uint64_t* b) {
+    if (t.empty() || t.size() > INLINE || limit - t.data() < static_cast<std::ptrdiff_t>(INLINE))
+      return words(t, h, a, b);
+    uint64_t w[2];
+    __builtin_memcpy(w, t.data(), INLINE);
+    // The bytes after the key cleared, as words() leaves them (the first
+    // byte is the lowest of a word read little-endian).
+    const size_t n = t.size();
+    if (n <= 8) {
+      if (n < 8) w[0] &= ~uint64_t{0} >> (64 - 8 * n);
+      w[1] = 0;
+    } else if (n < INLINE) {
+      w[1] &= ~uint64_t{0} >> (64 - 8 * (n - 8));
+    }
+    *a = w[0];
+    *b = w[1];
+  }
   std::vector<Slot> slots;
   size_t used = 0;
 
@@ -182,8 +201,9 @@ struct XrefTable {
   // cache ahead of its use.
   void prefetch(uint32_t h) const { __builtin_prefetch(&slots[h & (slots.size() - 1)]); }
   uint32_t find(std::string_view key) const { return find(key, hash_of(key)); }
-  uint32_t find(std::string_view key, uint32_t h) const {
-    Key k(key, h);
+  uint32_t find(std::string_view key, uint32_t h) const { return find(Key(key, h)); }
+  uint32_t find(const Key& k) const {
+    const uint32_t h = k.hash;
     size_t mask = slots.size() - 1;
     for (size_t i = h & mask;; i = (i + 1) & mask) {
       const Slot& s = slots[i];
@@ -204,6 +224,7 @@ struct XrefIndex {
     return shard[shard_of(h)].find(key, h);
   }
   uint32_t find(std::string_view key, uint32_t h) const { return shard[shard_of(h)].find(key, h); }
+  uint32_t find(const XrefTable::Key& k) const { return shard[shard_of(k.hash)].find(k); }
   void prefetch(uint32_t h) const { shard[shard_of(h)].prefetch(h); }
 };
 
