@@ -7,18 +7,13 @@
 #include <cstring>
 #include <memory>
 
+#include "gedcom/fields.h"
 #include "gedcom/lines.h"
 #include "gedcom/tree.h"
 
 namespace kin::gedcom {
 
 namespace {
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 // The structures of a person whose texts are read; every other tag is
 // passed over.
