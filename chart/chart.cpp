@@ -67,6 +67,18 @@ void end_of_run(int code, void* context) {
   c.out.discard();
 }
 
+// INPUT opened, and the name it goes by in messages.
+Result open_input(const Options& o, ChartRun& c) {
+  const std::string& input = o.files[0];
+  c.input_name = input == "-" ? "standard input" : input;
+  switch (c.in.open(input.c_str())) {
+    case OpenResult::kOpened: return Result::go_on();
+    case OpenResult::kNotFound: return fail(EXIT_FILE, "I can't find " + input);
+    case OpenResult::kCannotOpen: return fail(EXIT_FILE, "I can't open " + input);
+  }
+  return Result::go_on();
+}
+
 // What the operands name once INPUT is known to be a report or a GEDCOM
 // file: the PERSON (a GEDCOM file's only), OUTPUT and what to write there.
 Result name_operands(const Options& o, ChartRun& c) {
@@ -116,12 +128,17 @@ gedcom::Result read_gedcom_stream(ChartRun& c, gedcom::File& file) {
   return file.parse(std::move(bytes), c.input_name);
 }
 
+// The GEDCOM file INPUT holds: a regular file read by its name, the
+// fastest way the reader has, anything else from the descriptor.
+gedcom::Result read_gedcom(const Options& o, ChartRun& c, gedcom::File& file) {
+  return o.files[0] != "-" && c.in.regular() ? file.open(o.files[0]) : read_gedcom_stream(c, file);
+}
+
 // The report of PERSON's descendants in the GEDCOM file, into c.report;
 // the file's notes go to standard error a line each.
 Result gedcom_report(const Options& o, ChartRun& c) {
   gedcom::File file;
-  // A regular file is read by its name, the fastest way the reader has.
-  gedcom::Result r = o.files[0] != "-" && c.in.regular() ? file.open(o.files[0]) : read_gedcom_stream(c, file);
+  gedcom::Result r = read_gedcom(o, c, file);
   if (!r.ok()) return gedcom_failed(r);
   int person = 0;
   r = file.resolve(o.files[1], &person);
@@ -137,13 +154,7 @@ Result gedcom_report(const Options& o, ChartRun& c) {
 // The input step: INPUT opened and told apart by what it holds, the
 // operands named, and a GEDCOM file made into its report.
 Result read_input(const Options& o, ChartRun& c) {
-  const std::string& input = o.files[0];
-  c.input_name = input == "-" ? "standard input" : input;
-  switch (c.in.open(input.c_str())) {
-    case OpenResult::kOpened: break;
-    case OpenResult::kNotFound: return fail(EXIT_FILE, "I can't find " + input);
-    case OpenResult::kCannotOpen: return fail(EXIT_FILE, "I can't open " + input);
-  }
+  if (Result r = open_input(o, c); r.ended()) return r;
   if (const int err = c.in.read_head(); err != 0) {
     return fail(EXIT_UNREADABLE_REPORT, "Sorry, I can't read " + c.input_name + ": " + std::strerror(err));
   }
@@ -231,20 +242,14 @@ Result write_output(const Options& o, ChartRun& c) {
 // --find: the people of the GEDCOM file whose name matches, on standard
 // output, as kinprint-report lists them.
 Result find_people(const Options& o, ChartRun& c) {
-  const std::string& input = o.files[0];
-  c.input_name = input == "-" ? "standard input" : input;
-  switch (c.in.open(input.c_str())) {
-    case OpenResult::kOpened: break;
-    case OpenResult::kNotFound: return fail(EXIT_FILE, "I can't find " + input);
-    case OpenResult::kCannotOpen: return fail(EXIT_FILE, "I can't open " + input);
-  }
+  if (Result r = open_input(o, c); r.ended()) return r;
   if (const int err = c.in.read_head(); err != 0) {
     return fail(EXIT_FILE, "cannot read " + c.input_name + ": " + std::strerror(err));
   }
   if (!looks_like_gedcom(c.in.head(), c.in.head_size()))
     return usage_error("--find takes a GEDCOM file, and " + c.input_name + " is a descendant report");
   gedcom::File file;
-  gedcom::Result r = input != "-" && c.in.regular() ? file.open(input) : read_gedcom_stream(c, file);
+  gedcom::Result r = read_gedcom(o, c, file);
   std::string list;
   if (r.ok()) r = file.find(o.find, o.gedcom, &list);
   if (!r.ok()) return gedcom_failed(r);
