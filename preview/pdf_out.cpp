@@ -810,32 +810,22 @@ bool units_in_rows(const StreamStats& stats, int64_t first_row, int64_t end_row,
   return a <= b;
 }
 
-bool set_user_units(std::string* pdf, const std::vector<double>& units) {
-  std::string& s = *pdf;
-  std::vector<size_t> at;  // where each insertion goes, in the original file
-  std::vector<std::string> text;
-  size_t page = 0;
-  for (size_t p = s.find("/Type /Page"); p != std::string::npos; p = s.find("/Type /Page", p + 1)) {
-    if (s.compare(p, 12, "/Type /Pages") == 0) continue;
-    if (page >= units.size()) return false;
-    const double u = units[page++];
-    if (u <= 1) continue;
-    char insert[48];
-    std::snprintf(insert, sizeof insert, " /UserUnit %.2f", u);
-    at.push_back(p + 11);
-    text.emplace_back(insert);
-  }
+namespace {
+
+// Inserts text[k] at at[k] (offsets into the file as it stands, in
+// ascending order) and moves every offset the cross-reference table and
+// startxref give to match; false when the file has no such table.
+bool insert_keeping_xref(std::string& s, const std::vector<size_t>& at, const std::vector<std::string>& text) {
   const size_t xref = s.rfind("\nxref\n");
   const size_t startxref = s.rfind("startxref\n");
-  if (page != units.size() || xref == std::string::npos || startxref == std::string::npos || startxref < xref) {
-    return false;
-  }
+  if (xref == std::string::npos || startxref == std::string::npos || startxref < xref) return false;
   if (at.empty()) return true;
   auto moved = [&](size_t offset) {
     size_t d = 0;
     for (size_t k = 0; k < at.size(); ++k) d += at[k] <= offset ? text[k].size() : 0;
     return offset + d;
   };
+  // The table: "xref", then sections "first count" and 20-byte entries.
   size_t p = xref + 6;
   while (p < startxref && s.compare(p, 7, "trailer") != 0) {
     const size_t eol = s.find('\n', p);
@@ -862,48 +852,35 @@ bool set_user_units(std::string* pdf, const std::vector<double>& units) {
   return true;
 }
 
+}  // namespace
+
+bool set_user_units(std::string* pdf, const std::vector<double>& units) {
+  std::string& s = *pdf;
+  std::vector<size_t> at;  // where each insertion goes, in the original file
+  std::vector<std::string> text;
+  size_t page = 0;
+  for (size_t p = s.find("/Type /Page"); p != std::string::npos; p = s.find("/Type /Page", p + 1)) {
+    if (s.compare(p, 12, "/Type /Pages") == 0) continue;
+    if (page >= units.size()) return false;
+    const double u = units[page++];
+    if (u <= 1) continue;
+    char insert[48];
+    std::snprintf(insert, sizeof insert, " /UserUnit %.2f", u);
+    at.push_back(p + 11);
+    text.emplace_back(insert);
+  }
+  return page == units.size() && insert_keeping_xref(s, at, text);
+}
+
 bool set_user_unit(std::string* pdf, double unit) {
   std::string& s = *pdf;
   char insert[48];
   std::snprintf(insert, sizeof insert, " /UserUnit %.2f", unit);
-  const size_t n = std::strlen(insert);
   std::vector<size_t> at;  // where each insertion goes, in the original file
   for (size_t p = s.find("/Type /Page"); p != std::string::npos; p = s.find("/Type /Page", p + 1)) {
     if (s.compare(p, 12, "/Type /Pages") != 0) at.push_back(p + 11);
   }
-  const size_t xref = s.rfind("\nxref\n");
-  const size_t startxref = s.rfind("startxref\n");
-  if (at.empty() || xref == std::string::npos || startxref == std::string::npos || startxref < xref) return false;
-  auto moved = [&](size_t offset) {
-    size_t d = 0;
-    for (size_t p : at) d += p <= offset ? n : 0;
-    return offset + d;
-  };
-  // The table: "xref", then sections "first count" and 20-byte entries.
-  size_t p = xref + 6;
-  while (p < startxref && s.compare(p, 7, "trailer") != 0) {
-    const size_t eol = s.find('\n', p);
-    if (eol == std::string::npos) return false;
-    long long first = 0;
-    long long count = 0;
-    if (std::sscanf(s.c_str() + p, "%lld %lld", &first, &count) != 2 || count < 0) return false;
-    p = eol + 1;
-    for (long long e = 0; e < count; ++e, p += 20) {
-      if (p + 20 > s.size()) return false;
-      if (s[p + 17] == 'n') {
-        const size_t offset = std::strtoull(s.c_str() + p, nullptr, 10);
-        char entry[11];
-        std::snprintf(entry, sizeof entry, "%010llu", static_cast<unsigned long long>(moved(offset)));
-        s.replace(p, 10, entry);
-      }
-    }
-  }
-  const size_t number = startxref + 10;
-  const size_t old_xref = std::strtoull(s.c_str() + number, nullptr, 10);
-  const size_t end = s.find_first_not_of("0123456789", number);
-  s.replace(number, end - number, std::to_string(moved(old_xref)));
-  for (auto it = at.rbegin(); it != at.rend(); ++it) s.insert(*it, insert);
-  return true;
+  return !at.empty() && insert_keeping_xref(s, at, std::vector<std::string>(at.size(), insert));
 }
 
 bool write_pdf(const Paper& paper, const StreamStats& stats, const std::vector<ChartBox>& boxes,
