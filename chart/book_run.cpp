@@ -375,9 +375,7 @@ Result write_text_book(const Options& o, const gedcom::File::Book& book) {
       line += n + (end == nullptr ? 0 : 1);
     }
   }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    return fail(EXIT_FILE, std::string("cannot write standard output: ") + std::strerror(errno));
-  }
+  if (Result w = shell::flush_standard_output(PROGRAM); w.ended()) return w;
   std::fprintf(stderr, "%s: %d people, %zu chart%s, wrote standard output\n", PROGRAM.name, book.people,
                book.charts.size(), book.charts.size() == 1 ? "" : "s");
   return Result::done();

@@ -1,6 +1,5 @@
 #include "chart/chart.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -212,9 +211,7 @@ Result write_picture(const Options& o, ChartRun& c) {
   const bool ok = o.index ? write_indexed_pdf(c.core, c.printed.printout(), o, pic, to, &e)
                           : preview::write_chart(c.printed.printout(), pic, to, &e);
   if (!c.has_output) {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-      return fail(EXIT_FILE, std::string("cannot write standard output: ") + std::strerror(errno));
-    }
+    if (Result w = shell::flush_standard_output(PROGRAM); w.ended()) return w;
     return ok ? Result::go_on() : fail(EXIT_RENDER, e.message);
   }
   // A failed write is told as such, whatever the library made of it.
@@ -253,8 +250,7 @@ Result find_people(const Options& o, ChartRun& c) {
   std::string list;
   if (r.ok()) r = file.find(o.find, o.gedcom, &list);
   if (!r.ok()) return gedcom_failed(r);
-  if (std::fwrite(list.data(), 1, list.size(), stdout) != list.size() || std::fflush(stdout) != 0)
-    return fail(EXIT_FILE, std::string("cannot write standard output: ") + std::strerror(errno));
+  if (Result w = shell::write_standard_output(PROGRAM, list); w.ended()) return w;
   return Result::done();
 }
 

@@ -82,14 +82,6 @@ Result parse(int argc, char** argv, Request* q) {
   return Result::go_on();
 }
 
-bool write_stdout(const std::string& bytes) {
-  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) return false;
-  return std::fflush(stdout) == 0;
-}
-
-// The report or the --find list could not be written to standard output.
-Result stdout_failed() { return fail(EXIT_FILE, std::string("cannot write standard output: ") + std::strerror(errno)); }
-
 // "cannot write TARGET: REASON" for write_whole_file's failure e.
 Result write_failed(const std::string& target, int e) {
   return fail(EXIT_FILE,
@@ -117,7 +109,7 @@ Result report(const Request& q, const File& file, int person) {
   kin::shell::tell_each_line(PROGRAM, notes);
   if (!r.ok()) return fail(r.exit_code, r.message);
   if (q.output.empty() || q.output == "-") {
-    if (!write_stdout(text)) return stdout_failed();
+    if (Result w = kin::shell::write_standard_output(PROGRAM, text); w.ended()) return w;
     return Result::done();
   }
   if (int e = write_whole_file(q.output, text, q.operands[0]); e != 0) return write_failed(q.output, e);
@@ -154,7 +146,7 @@ Result run(int argc, char** argv) {
     std::string out;
     r = file.find(q.find_text, q.options, &out);
     if (!r.ok()) return fail(r.exit_code, r.message);
-    if (!write_stdout(out)) return stdout_failed();
+    if (Result w = kin::shell::write_standard_output(PROGRAM, out); w.ended()) return w;
     return Result::done();
   }
   int person = 0;

@@ -220,10 +220,7 @@ int output_failed(const Options& o, const OutputError& e) {
 int write_text(const Options& o, const Printout& printout) {
   OutputError e;
   if (!write_chart(printout, output_options(o), stdout, &e)) return output_failed(o, e);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    return fail(EXIT_FILE, std::string("cannot write standard output: ") + std::strerror(errno));
-  }
-  return EXIT_OK;
+  return shell::flush_standard_output(PROGRAM_TEXTS).exit_code();
 }
 
 int write_output(const Options& o, const Printout& printout) {

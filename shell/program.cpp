@@ -4,9 +4,19 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <system_error>
 
 namespace kin::shell {
+
+namespace {
+
+// What was written to standard output did not all reach it.
+Result standard_output_lost(const Program& program) {
+  return fail(program, EXIT_FILE, std::string("cannot write standard output: ") + std::strerror(errno != 0 ? errno : EIO));
+}
+
+}  // namespace
 
 void tell(const Program& program, std::string_view message) {
   std::fprintf(stderr, "%s: %.*s", program.name, static_cast<int>(message.size()), message.data());
@@ -35,6 +45,16 @@ Result usage_error(const Program& program, std::string_view what) {
 Result print(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   return Result::done();
+}
+
+Result flush_standard_output(const Program& program) {
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return Result::go_on();
+  return standard_output_lost(program);
+}
+
+Result write_standard_output(const Program& program, std::string_view bytes) {
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size()) return flush_standard_output(program);
+  return standard_output_lost(program);
 }
 
 Result out_of_memory(const Program& program) {

@@ -63,6 +63,14 @@ Result usage_error(const Program& program, std::string_view what);
 // EXIT_OK (program_main checks that it reached standard output).
 Result print(std::string_view text);
 
+// Flushes standard output, the end of a step whose output stands there:
+// when any of what was written there was lost, says "cannot write
+// standard output: REASON" and ends with EXIT_FILE.
+Result flush_standard_output(const Program& program);
+
+// Writes `bytes` to standard output and flushes it, as above.
+Result write_standard_output(const Program& program, std::string_view bytes);
+
 // The message of a run that ran out of memory (or of threads): "NAME: out of
 // memory"; ends with EXIT_CANNOT_MAKE.
 Result out_of_memory(const Program& program);

@@ -1,9 +1,14 @@
 // The boundary every command-line program ends through.
 #include "shell/program.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio_ext.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 #include <system_error>
@@ -46,6 +51,41 @@ TEST(ProgramMain, AMessageNamesTheProgramOnceAndEndsItsLine) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "kinprint-x: one\nkinprint-x: two\n  and more\nkinprint-x: a note\nkinprint-x: another\nkinprint-x: no FILE given\nusage: kinprint-x FILE\n"
             "Try 'kinprint-x --help'.\n");
+}
+
+// The report, a --find list and a chart's text end a run on standard
+// output: what does not reach it is a failure told as such, not success.
+TEST(StandardOutput, WhatDoesNotReachItIsAFileError) {
+  struct Case {
+    const char* device;
+    int exit_code;  // -1: goes on
+    std::string err;
+  };
+  const Case cases[] = {
+      {"/dev/null", -1, ""},
+      {"/dev/full", EXIT_FILE, "kinprint-x: cannot write standard output: " + std::string(std::strerror(ENOSPC)) + "\n"},
+  };
+  for (const Case& c : cases) {
+    for (const bool with_bytes : {true, false}) {
+      std::fflush(stdout);
+      const int saved = dup(1);
+      const int device = open(c.device, O_WRONLY);
+      ASSERT_GE(device, 0) << c.device;
+      dup2(device, 1);
+      testing::internal::CaptureStderr();
+      if (!with_bytes) std::fputs("the report\n", stdout);
+      errno = 0;
+      const Result r = with_bytes ? write_standard_output(PROGRAM, "the report\n") : flush_standard_output(PROGRAM);
+      const std::string err = testing::internal::GetCapturedStderr();
+      __fpurge(stdout);
+      std::clearerr(stdout);
+      dup2(saved, 1);
+      close(saved);
+      close(device);
+      EXPECT_EQ(r.ended() ? r.exit_code() : -1, c.exit_code) << c.device << with_bytes;
+      EXPECT_EQ(err, c.err) << c.device << with_bytes;
+    }
+  }
 }
 
 }  // namespace
