@@ -284,5 +284,51 @@ TEST(EveryProgramsOutput, EverySignalThatEndsTheRunRemovesItsTemporaryFile) {
   }
 }
 
+// SIGPIPE was not among the signals the programs catch: a message written
+// to a standard error whose reader had gone (`2>&1 | true`) while the
+// picture was being made ended the run and left its hidden temporary file
+// beside OUTPUT. The paper configuration's note is such a message.
+TEST(EveryProgramsOutput, AStandardErrorWithNoReaderLeavesNoTemporaryFile) {
+  TempDir inputs;
+  RunOptions o;
+  o.args = {FAMILY, "I1", inputs.file("family.prn")};
+  ASSERT_EQ(fakes::run_built_program(KINPRINT_CHART, o).exit_code, 0);
+  const std::pair<const char*, std::vector<std::string>> runs[] = {
+      {KINPRINT_CHART, {FAMILY, "I1"}},
+      {KINPRINT_PREVIEW, {inputs.file("family.prn")}},
+  };
+  for (const auto& [program, args] : runs) {
+    SCOPED_TRACE(program);
+    TempDir dir;
+    dir.write("chart.pdf", OLD);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(ends[1], 2);
+      setenv("PAPERCONF", "/dev/zero", 1);
+      signal(SIGPIPE, SIG_DFL);  // as a shell starts a pipeline's programs
+      std::vector<std::string> all = args;
+      all.push_back(dir.file("chart.pdf"));
+      std::vector<char*> argv = {const_cast<char*>(program)};
+      for (std::string& a : all) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(program, argv.data());
+      _exit(127);
+    }
+    close(ends[1]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGPIPE);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"chart.pdf"});
+    EXPECT_EQ(dir.read("chart.pdf"), OLD);
+  }
+}
+
 }  // namespace
 }  // namespace kin

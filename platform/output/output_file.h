@@ -96,7 +96,7 @@ bool same_file(const std::string& stream, const std::string& output);
 // partial file removed; removes the temporary file of an OutputFile, and
 // the temporary folder of an OutputFolder, when the process is ended by any
 // signal whose default ends it (SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1,
-// SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL), and then ends
+// SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGPIPE), and then ends
 // it by that signal. Signals ignored at start stay ignored.
 void guard_output_signals();
 

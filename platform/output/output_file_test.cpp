@@ -165,7 +165,7 @@ TEST(OutputFile, AFileNobodyMayWriteIsRefused) {
 // of a set too, and the process still ends by that signal.
 TEST(OutputFile, EverySignalThatEndsTheProcessRemovesTheTemporaryFiles) {
   for (const int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-                        SIGXCPU, SIGPOLL}) {
+                        SIGXCPU, SIGPOLL, SIGPIPE}) {
     SCOPED_TRACE(strsignal(sig));
     TempDir dir;
     dir.write("chart.png", "yesterday's picture");

@@ -53,10 +53,12 @@ extern "C" void remove_pending_and_end(int sig) {
 }
 
 // The signals whose default action ends the process, as the printing
-// programs catch them all. SIGPIPE and SIGXFSZ are not among them: they are
-// ignored, so the write fails and is reported.
-constexpr int ENDING_SIGNALS[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,
-                                  SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL};
+// programs catch them all, and SIGPIPE: a standard output or error whose
+// reader has gone still ends the run by it, as a pipe's writer is ended, but
+// no longer leaves the temporary file. SIGXFSZ is not among them: it is
+// ignored, so a write beyond `ulimit -f` fails and is reported.
+constexpr int ENDING_SIGNALS[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+                                  SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGPIPE};
 
 }  // namespace
 
