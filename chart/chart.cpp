@@ -257,6 +257,11 @@ Result find_people(const Options& o, ChartRun& c) {
 Result run(int argc, char** argv) {
   Options o;
   if (Result r = parse_options(argc, argv, &o); r.ended()) return r;
+  // --text, a book's --text and --find would write into the file read.
+  const bool to_stdout = o.finding || o.format == OutputFormat::kText;
+  if (to_stdout && !o.files.empty() && output::same_file(o.files[0], "-")) {
+    return usage_error("standard output is INPUT itself");
+  }
   if (o.finding) return find_people(o, g_chart);
   if (o.book || !o.split.empty()) return run_book(o);
   ChartRun& c = g_chart;

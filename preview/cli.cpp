@@ -93,6 +93,10 @@ shell::Result check_operands(Options* o) {
   if (o->output != nullptr && output::same_file(o->stream, o->output)) {
     return usage_error("OUTPUT '" + o->files[1] + "' is the STREAM itself: give another OUTPUT");
   }
+  // --text and --stats write to standard output, which may be the stream.
+  if ((o->text || o->stats) && output::same_file(o->stream, "-")) {
+    return usage_error("standard output is the STREAM itself: give it another file");
+  }
   if (o->output != nullptr && o->format == shell::OutputFormat::kNone) {
     o->format = std::strcmp(o->output, "-") == 0 ? shell::OutputFormat::kPng : shell::format_of_path(o->output);
     if (o->format != shell::OutputFormat::kPng && o->format != shell::OutputFormat::kPdf &&

@@ -330,5 +330,48 @@ TEST(EveryProgramsOutput, AStandardErrorWithNoReaderLeavesNoTemporaryFile) {
   }
 }
 
+// `kinprint-chart --text FILE >> FILE` (and a book's --text, and --find)
+// and `kinprint-preview --text STREAM >> STREAM` (or --stats) appended what
+// they print to the very file they read, as kinprint-report once did.
+TEST(EveryProgramsOutput, StandardOutputThatIsTheInputIsRefused) {
+  TempDir dir;
+  RunOptions o;
+  o.args = {FAMILY, "I1", dir.file("family.prn")};
+  ASSERT_EQ(fakes::run_built_program(KINPRINT_CHART, o).exit_code, 0);
+  const std::string stream = dir.read("family.prn");
+  const std::string family = fakes::read_file(FAMILY);
+  dir.write("family.ged", family);
+  const std::string chart = "kinprint-chart: standard output is INPUT itself\n";
+  const std::string preview = "kinprint-preview: standard output is the STREAM itself: give it another file\n";
+  const struct {
+    const char* program;
+    std::vector<std::string> args;
+    const char* input;
+    const std::string& says;
+  } cases[] = {
+      {KINPRINT_CHART, {"--text", "family.ged", "I1"}, "family.ged", chart},
+      {KINPRINT_CHART, {"--book", "--text", "family.ged", "I1"}, "family.ged", chart},
+      {KINPRINT_CHART, {"--find", "holt", "family.ged"}, "family.ged", chart},
+      {KINPRINT_CHART, {"--text", "-", "I1"}, "family.ged", chart},
+      {KINPRINT_PREVIEW, {"--text", "family.prn"}, "family.prn", preview},
+      {KINPRINT_PREVIEW, {"--stats", "family.prn"}, "family.prn", preview},
+  };
+  for (const auto& c : cases) {
+    for (const std::string redirect : {" >>", " 1<>"}) {
+      const std::string script = "exec \"$0\" \"$@\" <" + std::string(c.input) + redirect + c.input;
+      SCOPED_TRACE(std::string(c.program) + " " + c.args[0] + ": " + script);
+      RunOptions r;
+      r.args = {"-c", script, c.program};
+      r.args.insert(r.args.end(), c.args.begin(), c.args.end());
+      r.cwd = dir.path();
+      const RunResult run = fakes::run_built_program("/bin/sh", r);
+      EXPECT_EQ(run.exit_code, 1);
+      EXPECT_EQ(run.err.substr(0, c.says.size()), c.says);
+      EXPECT_EQ(dir.read("family.ged"), family);
+      EXPECT_EQ(dir.read("family.prn"), stream);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kin
