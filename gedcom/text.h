@@ -42,8 +42,9 @@ std::string to_report_text(std::string_view utf8, bool upper);
 // Whether UTF-8 text holds a letter of a script other than Latin.
 bool other_script(std::string_view utf8);
 
-// Makes ICU's shared instances (normalisers, the transliteration) on this
-// thread, before threads that use them start.
+// Makes ICU's shared normalisers on this thread, before threads that use
+// them start; each script's transliteration is made once, by the first
+// thread whose text needs it.
 void prepare_text_threads();
 
 // The form in which names are compared: accents removed, case folded, runs
