@@ -36,13 +36,8 @@ RunResult preview_in_shell(const std::string& script, const std::vector<std::str
   return run_built_program("/bin/sh", o);
 }
 
-// The names in a folder, sorted; temporary files start with a dot.
-std::vector<std::string> names_in(const TempDir& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+// The names in the test's folder, sorted.
+std::vector<std::string> names_in(const TempDir& dir) { return kin::fakes::names_in(dir.path()); }
 
 std::string chart() {
   std::vector<fakes::Unit> units(7);  // two sheets: the PNG is about 10 KiB

@@ -55,4 +55,8 @@ class TempDir {
 // The whole content of a file ("" if missing).
 std::string read_file(const std::string& path);
 
+// The names in a folder, sorted (none if it is missing); temporary files
+// start with a dot.
+std::vector<std::string> names_in(const std::string& folder);
+
 }  // namespace kin::fakes

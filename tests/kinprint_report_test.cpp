@@ -17,6 +17,7 @@ namespace {
 
 using fakes::RunOptions;
 using fakes::RunResult;
+using fakes::names_in;
 using fakes::TempDir;
 
 const char* const FAMILY =
@@ -192,10 +193,7 @@ TEST(KinprintReport, AFileSizeLimitFailsTheWriteAndLeavesTheEarlierReport) {
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(r.err, "kinprint-report: cannot write anna.txt: " + std::string(std::strerror(EFBIG)) + "\n");
   EXPECT_EQ(dir.read("anna.txt"), "an earlier report\n");
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"anna.txt", "family.ged"}));
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"anna.txt", "family.ged"}));
 }
 
 // kinprint-report run by `sh -c SCRIPT` in DIR with "$0" the program, for
@@ -206,14 +204,6 @@ RunResult run_in_shell(const TempDir& dir, const std::string& script, const std:
   o.args.insert(o.args.end(), args.begin(), args.end());
   o.cwd = dir.path();
   return fakes::run_built_program("/bin/sh", o);
-}
-
-std::vector<std::string> names_in(const std::string& folder) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(folder, ec)) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // The file names an index.txt gives, in its order, and index.txt itself.

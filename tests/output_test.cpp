@@ -25,6 +25,7 @@ namespace {
 
 using fakes::RunOptions;
 using fakes::RunResult;
+using fakes::names_in;
 using fakes::TempDir;
 
 const std::string FAMILY = std::string(KINPRINT_EXAMPLES) + "/family.ged";
@@ -68,13 +69,6 @@ RunResult write(const Program& p, const TempDir& dir, const std::string& output,
   o.unprivileged = unprivileged;
   o.timeout_seconds = 120;
   return fakes::run_built_program("/bin/sh", o);
-}
-
-std::vector<std::string> names_in(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

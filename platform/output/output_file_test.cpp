@@ -23,14 +23,8 @@
 namespace kin::output {
 namespace {
 
+using fakes::names_in;
 using fakes::TempDir;
-
-std::vector<std::string> names_in(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 mode_t mode_of(const std::string& path) {
   struct stat st{};
