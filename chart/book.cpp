@@ -5,6 +5,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -286,12 +287,19 @@ std::string closing_line(const Options& o, const Run& core, const preview::Print
   return line + inches + "paper";
 }
 
+bool named_gedcom(const std::string& name) {
+  const size_t n = name.size();
+  if (n < 5 || name[n - 4] != '.') return false;
+  std::string ext = name.substr(n - 3);
+  for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return ext == "ged";
+}
+
 shell::Result not_a_report(const std::string& name, size_t head_size) {
   if (head_size == 0) {
     return shell::fail(PROGRAM, gedcom::EXIT_NOT_GEDCOM, name + " is empty: neither a GEDCOM file nor a descendant report");
   }
-  const size_t n = name.size();
-  if (n > 4 && (name.compare(n - 4, 4, ".ged") == 0 || name.compare(n - 4, 4, ".GED") == 0)) {
+  if (named_gedcom(name)) {
     return shell::fail(PROGRAM, gedcom::EXIT_NOT_GEDCOM,
                        name + " is not a GEDCOM file: it does not begin with the header record \"0 HEAD\"");
   }

@@ -41,6 +41,9 @@ std::string closing_line(const Options& o, const Run& core, const preview::Print
 // no GEDCOM, or a descendant report; each told as what it is.
 shell::Result not_a_report(const std::string& name, size_t head_size);
 
+// True for a file name that ends in ".ged" (any case).
+bool named_gedcom(const std::string& name);
+
 // A GEDCOM file and one more operand that names an output: the PERSON is
 // missing, and how to find one.
 shell::Result person_forgotten(const Options& o);

@@ -82,7 +82,9 @@ Result open_input(const Options& o, ChartRun& c) {
 // file: the PERSON (a GEDCOM file's only), OUTPUT and what to write there.
 Result name_operands(const Options& o, ChartRun& c) {
   const size_t person_files = c.gedcom ? 1 : 0;
-  if (!c.gedcom && o.files.size() == 3) return not_a_report(c.input_name, c.in.head_size());
+  if (!c.gedcom && (o.files.size() == 3 || named_gedcom(c.input_name))) {
+    return not_a_report(c.input_name, c.in.head_size());
+  }
   if (c.gedcom && o.files.size() < 2) return usage_error(c.input_name + " is a GEDCOM file: give the PERSON to chart");
   if (c.gedcom && o.files.size() == 2 && o.format != OutputFormat::kText) {
     if (Result r = person_forgotten(o); r.ended()) return r;

@@ -341,6 +341,7 @@ TEST(ChartSays, WhatIsWrongWithTheCommandLine) {
       {"forgotten person", {kFamily, pdf}, 1,
        "is a GEDCOM file: name the PERSON to chart before OUTPUT '" },
       {"empty .ged", {dir.file("empty.ged"), "I1", pdf}, 3, "empty.ged is empty: neither a GEDCOM file nor a descendant report"},
+      {"empty .ged, no person", {dir.file("empty.ged"), pdf}, 3, "empty.ged is empty: neither a GEDCOM file nor a descendant report"},
       {"broken .ged", {dir.file("broken.ged"), "I1", pdf}, 3,
        "broken.ged is not a GEDCOM file: it does not begin with the header record \"0 HEAD\""},
   };
