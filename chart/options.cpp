@@ -90,14 +90,21 @@ shell::Result parse_options(int argc, char** argv, Options* o) {
       shell::format_option({OutputFormat::kPrn, OutputFormat::kPdf, OutputFormat::kSvg, OutputFormat::kPng},
                            &format),
   };
-  for (shell::Option& g : gedcom::report_options(&o->gedcom)) options.push_back(std::move(g));
+  for (shell::Option& g : gedcom::report_options(&o->gedcom)) {
+    // A book takes every generation unless --generations itself was given.
+    if (std::string_view(g.name) == "generations") {
+      g.take = [take = std::move(g.take), o](const char* v) {
+        std::string error = take(v);
+        if (error.empty()) o->generations_given = true;
+        return error;
+      };
+    }
+    options.push_back(std::move(g));
+  }
   for (shell::Option& p : preview::picture_options(&o->picture)) options.push_back(std::move(p));
   if (shell::Result r = shell::parse_command_line(PROGRAM, options, argc, argv, &o->files); r.ended()) return r;
   if (text && format != OutputFormat::kNone) return usage_error("--text and --format cannot go together");
   o->format = text ? OutputFormat::kText : format;
-  for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i) {
-    if (std::string_view(argv[i]).substr(0, 13) == "--generations") o->generations_given = true;
-  }
   if (o->finding && o->files.size() != 1) return usage_error("--find takes TEXT and one GEDCOM file");
   if (o->finding && (o->book || !o->split.empty() || o->format != OutputFormat::kNone))
     return usage_error("--find makes no chart: it takes no --book, --split, --text or --format");

@@ -44,6 +44,26 @@ TEST(ChartOptions, TakeTheirValuesInBothSpellings) {
   EXPECT_EQ(o.files, (std::vector<std::string>{"in.ged", "I1", "out"}));
 }
 
+// Whether --generations was given was once read from every word of the
+// command line, so a folder or search text that began with it counted too.
+TEST(ChartOptions, GenerationsIsGivenOnlyAsAnOption) {
+  const struct Case {
+    std::vector<std::string> words;
+    bool given;
+  } cases[] = {
+      {{"--book", "--generations", "3", "in.ged", "I1", "out.pdf"}, true},
+      {{"--generations=7", "--book", "in.ged", "I1", "out.pdf"}, true},
+      {{"--split", "--generations", "in.ged", "I1"}, false},
+      {{"--find", "--generations=2", "in.ged"}, false},
+      {{"--book", "in.ged", "I1", "--", "--generations"}, false},
+  };
+  for (const Case& c : cases) {
+    Options o;
+    ASSERT_EQ(parse(c.words, &o), -1) << c.words[1];
+    EXPECT_EQ(o.generations_given, c.given) << c.words[1];
+  }
+}
+
 TEST(ChartOptions, TheLastPrinterNamedCountsAndDashIsAFile) {
   Options o;
   ASSERT_EQ(parse({"--ibm", "--lq", "-", "--", "--odd-name.prn"}, &o), -1);
