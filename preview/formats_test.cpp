@@ -93,6 +93,31 @@ TEST(PdfPages, TheOverviewPageTurnsToShowTheGridLarger) {
   EXPECT_NEAR(p[1].w, 612, 0.01);
 }
 
+// The overview's tile labels stood at each tile's edge, inside the band the
+// tile before repeats, so that tile's edge ran through every label after
+// the first column ("A|2"). Each now stands past the band: the step from the
+// first label to the second is one overlap longer than the steps after it.
+TEST(PdfPages, TheOverviewsTileLabelsStandPastTheOverlap) {
+  TempDir dir;
+  const std::string prn = small_chart(dir);
+  ASSERT_EQ(preview({"--tiles", "--scale", "2", "--paper", "letter", prn, dir.file("out.pdf")}).exit_code, 0);
+  const std::string words = dir.file("words.html");
+  if (std::system(("pdftotext -bbox -f 1 -l 1 '" + dir.file("out.pdf") + "' '" + words + "' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  const std::string html = dir.read("words.html");
+  std::vector<double> x;  // the labels A1, A2, ... from the left
+  for (int c = 1; c <= 4; ++c) {
+    const std::string word = ">A" + std::to_string(c) + "</word>";
+    const size_t end = html.find(word);
+    ASSERT_NE(end, std::string::npos) << word << " in " << html;
+    const size_t at = html.rfind("xMin=\"", end);
+    x.push_back(std::atof(html.c_str() + at + 6));
+  }
+  const double step = x[2] - x[1];
+  EXPECT_NEAR(x[3] - x[2], step, 0.01);
+  EXPECT_GT(x[1] - x[0], step + 5) << "a label crossed by the tile before it";
+}
+
 // A cell printed with dots of no glyph: the formats that read the text
 // back refuse the stream at the cell's first byte and write nothing; the
 // PNG shows the dots as they are.

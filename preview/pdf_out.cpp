@@ -619,7 +619,10 @@ class Writer {
         char n[48];
         // A tile of white paper is no page: it is marked empty here.
         std::snprintf(n, sizeof n, blank ? "%s empty, no page" : "%s", tile_name(r, c).c_str());
-        cairo_move_to(cr_, x + 0.02, y + cairo_get_font_matrix_size());
+        // Past the band the tile before repeats, whose edge would cross it.
+        const double lx = x + (c > 0 ? ov * q : 0) + 0.02;
+        const double ly = y + (r > 0 ? ov * q : 0) + cairo_get_font_matrix_size();
+        cairo_move_to(cr_, lx, ly);
         cairo_show_text(cr_, n);
       }
     }
