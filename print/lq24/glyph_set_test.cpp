@@ -289,10 +289,11 @@ TEST(Letters, SmallOnesKeepTheirBaseLettersBody) {
 
 // A capital with an accent stands on the baseline, its accent at the top of
 // the cell over a free dot column, and its body stays taller than the small
-// letters' (c9), so that O-diaeresis never reads as o-diaeresis. (A-ring's
-// ring needs three columns; under it the A's own shape tells it from a.)
+// letters' (c9), so that O-diaeresis never reads as o-diaeresis. (The acute
+// of E-acute rests on its top bar; A-ring's ring needs three columns, and
+// under it the A's own shape tells it from a.)
 TEST(Letters, AccentedCapitalsStayTallerThanSmallLetters) {
-  for (int code : {0x8E, 0x90, 0x99, 0x9A, 0xA5}) {
+  for (int code : {0x8E, 0x99, 0x9A, 0xA5}) {
     SCOPED_TRACE(name_of(code));
     auto [top, bottom] = span(code);
     EXPECT_EQ(top, 13);
@@ -304,7 +305,7 @@ TEST(Letters, AccentedCapitalsStayTallerThanSmallLetters) {
     while (body_top > 2 && glyph_set().entry[code][body_top] == 0) --body_top;
     EXPECT_GE(body_top, 10);
   }
-  for (int code : {0x80, 0x8F, 0x92}) EXPECT_EQ(span(code).first, 13) << name_of(code) << " is full height";
+  for (int code : {0x80, 0x8F, 0x90, 0x92}) EXPECT_EQ(span(code).first, 13) << name_of(code) << " is full height";
 }
 
 }  // namespace
