@@ -301,8 +301,13 @@ PrintedName printed_name(const Name& n) {
   PrintedName out;
   out.surname = joined_words(surname, moved);
   if (out.surname.size() > SURNAME_CHARS) {
-    // Too long for its field: at the end of the given part, whole.
-    for (size_t i = moved; i < surname.size(); ++i) w.push_back({surname[i], Role::surname});
+    // Too long for its field: at the end of the given part, whole; its
+    // leading particles may go, as the given names may, before it is cut.
+    bool leading = true;
+    for (size_t i = moved; i < surname.size(); ++i) {
+      leading = leading && i + 1 < surname.size() && listed(PARTICLES, surname[i]);
+      w.push_back({surname[i], leading ? Role::particle : Role::surname});
+    }
     out.surname.clear();
   }
   const size_t s = out.surname.size();

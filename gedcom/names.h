@@ -41,7 +41,8 @@ std::string upper_utf8(std::string_view s);
 // field, and the surname field is empty. Then, until the line fits, go
 // titles (NPFX, "Sir", "Princess"), nicknames ("(Babe)", "\"Alix\""),
 // epithets ("of Denmark", "the Fierce") and suffixes ("Jr.", NSFX); the
-// later given names become initials, last first, then go; then the first.
+// later given names become initials, last first, then go; then the first;
+// last, the particles of a surname that stands in the given field.
 // Only a word longer than the whole line is cut. No line holds two blanks
 // in a row.
 struct PrintedName {

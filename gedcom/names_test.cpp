@@ -129,6 +129,9 @@ TEST(Names, FittedAsAPersonAbbreviatesThem) {
       // A surname too long for its field stands whole after the given names.
       {"", "Anthony Charles Robert", "", "Armstrong-Jones", "Anthony ARMSTRONG\xC4JONES", ""},
       {"", "Alice Christabel", "", "Montagu-Douglas-Scott", "A. MONTAGU\xC4" "DOUGLAS\xC4SCOTT", ""},
+      // Its particles go before it is cut: the line once showed "DE LA" alone.
+      {"", "Jean-Baptiste Marie", "", "de la Rochefoucauld-Liancourt", "ROCHEFOUCAULD\xC4LIANCOURT", ""},
+      {"", "Anne", "", "de la Rochefoucauld-Roye", "DE LA ROCHEFOUCAULD\xC4ROYE", ""},
       // Titles, nicknames, epithets and suffixes go before given names do.
       {"Prof.", "Joseph Tag", "Jr.", "Torture", "Joseph Tag Jr.", "TORTURE"},
       {"", "Alexandra of_Denmark \"Alix\"", "", "", "Alexandra of Denmark", ""},
