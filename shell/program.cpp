@@ -1,5 +1,8 @@
 #include "shell/program.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +17,21 @@ namespace {
 // What was written to standard output did not all reach it.
 Result standard_output_lost(const Program& program) {
   return fail(program, EXIT_FILE, std::string("cannot write standard output: ") + std::strerror(errno != 0 ? errno : EIO));
+}
+
+// A standard descriptor the caller closed (`2>&-`) is held by /dev/null
+// opened the other way (for reading where it is written, and the reverse),
+// so that no file the run opens takes its number, where the run's messages
+// would land in the picture, and a use of it still fails with EBADF as on a
+// closed descriptor.
+void hold_closed_standard_descriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int held = open("/dev/null", (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
+    if (held < 0 || held == fd) continue;
+    dup2(held, fd);
+    close(held);
+  }
 }
 
 }  // namespace
@@ -73,6 +91,7 @@ int close_standard_output(const Program& program, int exit_code) {
 }
 
 int program_main(const Program& program, int argc, char** argv, Result (*run)(int argc, char** argv)) {
+  hold_closed_standard_descriptors();
   int code = EXIT_OK;
   try {
     code = run(argc, argv).exit_code();

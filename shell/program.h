@@ -82,7 +82,9 @@ int close_standard_output(const Program& program, int exit_code);
 
 // Runs the program's `run` and returns its exit code: lack of memory or of
 // threads (std::bad_alloc, std::system_error) anywhere in it is "out of
-// memory", and standard output is checked on the way out.
+// memory", and standard output is checked on the way out. A standard
+// descriptor closed by the caller is held first, so no file the run opens
+// takes its place.
 int program_main(const Program& program, int argc, char** argv, Result (*run)(int argc, char** argv));
 
 }  // namespace kin::shell

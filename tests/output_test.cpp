@@ -367,5 +367,37 @@ TEST(EveryProgramsOutput, StandardOutputThatIsTheInputIsRefused) {
   }
 }
 
+// With standard error closed (`2>&-`), the temporary file of OUTPUT took
+// its number, and what the run said (the paper configuration's note) was
+// written into the picture: the PDF began "kinprint-preview: the paper
+// configuration ...". A closed standard output still fails as closed.
+TEST(EveryProgramsOutput, AClosedStandardErrorIsNotWrittenIntoTheOutput) {
+  TempDir dir;
+  RunOptions o;
+  o.args = {FAMILY, "I1", dir.file("family.prn")};
+  ASSERT_EQ(fakes::run_built_program(KINPRINT_CHART, o).exit_code, 0);
+  const std::pair<const char*, std::vector<std::string>> runs[] = {
+      {KINPRINT_CHART, {FAMILY, "I1", "chart.pdf"}},
+      {KINPRINT_CHART, {"--index", FAMILY, "I1", "chart.pdf"}},
+      {KINPRINT_PREVIEW, {"family.prn", "chart.pdf"}},
+  };
+  for (const auto& [program, args] : runs) {
+    SCOPED_TRACE(std::string(program) + " " + args[0]);
+    RunOptions r;
+    r.args = {"-c", "PAPERCONF=/dev/zero exec \"$0\" \"$@\" 2>&-", program};
+    r.args.insert(r.args.end(), args.begin(), args.end());
+    r.cwd = dir.path();
+    ASSERT_EQ(fakes::run_built_program("/bin/sh", r).exit_code, 0);
+    const std::string pdf = dir.read("chart.pdf");
+    EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u) << pdf.substr(0, 80);
+    EXPECT_EQ(pdf.find("kinprint-"), std::string::npos);
+  }
+  RunOptions r;
+  r.args = {"-c", "exec \"$0\" --version >&-", KINPRINT_PREVIEW};
+  const RunResult closed = fakes::run_built_program("/bin/sh", r);
+  EXPECT_EQ(closed.exit_code, 2);
+  EXPECT_EQ(closed.err, "kinprint-preview: cannot write standard output: " + std::string(std::strerror(EBADF)) + "\n");
+}
+
 }  // namespace
 }  // namespace kin
