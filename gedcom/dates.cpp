@@ -288,14 +288,6 @@ bool fits(const std::string& b, const std::string& d) {
   return b.size() <= BIRTH_ALONE_ROOM;
 }
 
-// The words of the text up to the last that ends within n characters (a
-// single word longer than n cut).
-std::string cut_at_word(const std::string& s, size_t n) {
-  if (s.size() <= n) return s;
-  size_t blank = s.rfind(' ', n);
-  return cut(s, blank == std::string::npos || blank == 0 ? n : blank);
-}
-
 }  // namespace
 
 int year_of(std::string_view raw) {

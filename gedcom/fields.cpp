@@ -63,6 +63,12 @@ std::string cut(std::string s, size_t n) {
   return s;
 }
 
+std::string cut_at_word(const std::string& s, size_t n) {
+  if (s.size() <= n) return s;
+  size_t blank = s.rfind(' ', n);
+  return cut(s, blank == std::string::npos || blank == 0 ? n : blank);
+}
+
 char stand_in(char c) {
   switch (c) {
     case '(': return '[';

@@ -39,4 +39,8 @@ std::string field_text(std::string_view cp437, bool events);
 // The first n bytes of `s`, without blanks at the end.
 std::string cut(std::string s, size_t n);
 
+// The words of `s` up to the last that ends within n characters; a single
+// word longer than n cut at n.
+std::string cut_at_word(const std::string& s, size_t n);
+
 }  // namespace kin::gedcom

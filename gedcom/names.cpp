@@ -221,14 +221,6 @@ std::string joined_words(const std::vector<std::string>& w, size_t from) {
   return out;
 }
 
-// A text cut to n characters at its last blank within them; a single word
-// longer than n cut at n.
-std::string cut_at_word(const std::string& s, size_t n) {
-  if (s.size() <= n) return s;
-  size_t blank = s.rfind(' ', n);
-  return cut(s, blank == std::string::npos || blank == 0 ? n : blank);
-}
-
 }  // namespace
 
 Name name_from(const File::Data& d, const PersonTexts& person);
