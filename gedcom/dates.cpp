@@ -236,6 +236,11 @@ std::string date_at(const std::vector<Token>& tokens, int level) {
         break;
       }
       case Kind::alternative:
+        // An alternative with nothing after it (once the words that are no
+        // part of a date go, no year) would end the date in "or" or "/".
+        if (std::none_of(tokens.begin() + static_cast<long>(i) + 1, tokens.end(),
+                         [level](const Token& k) { return level == 0 || k.kind == Kind::year; }))
+          break;
         if ((level >= 4 || t.text == "-") && !words.empty()) {
           words.back() += "/";
         } else {

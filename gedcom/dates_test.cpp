@@ -52,6 +52,10 @@ TEST(Dates, FittedIntoTheDateLineKeepingEveryYearWhole) {
       {"@#DJULIAN@ 23 SEP 63 BC", "", "23 Sep 63 BC", ""},
       {"21 NOV 1952 IF", "30 JUL 1991 JRIVE", "21 Nov 1952", "30 Jul 1991"},
       {"(1850-1852, maybe)", "", "1850/1852 maybe", ""},
+      // An alternative whose other year was no year once ended the date.
+      {"Sometime in the spring of 1850 or thereabouts", "abt 1900", "1850", "abt 1900"},
+      {"1850 - unknown", "BET 3 JAN 1920 AND 4 FEB 1921", "1850", "bet 1920 and 1921"},
+      {"1850 or", "", "1850", ""},
       // A date without a year: as it stands when it fits, else not at all.
       {"(Stillborn)", "", "Stillborn", ""},
       {"20 JUL", "1 JAN 1901", "20 Jul", "1 Jan 1901"},
