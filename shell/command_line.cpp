@@ -9,18 +9,6 @@ namespace kin::shell {
 
 namespace {
 
-// "a, b, c or d".
-std::string listed(std::initializer_list<const char*> names) {
-  std::string out;
-  size_t i = 0;
-  for (const char* n : names) {
-    if (i > 0) out += i + 1 == names.size() ? " or " : ", ";
-    out += n;
-    ++i;
-  }
-  return out;
-}
-
 const Option* find_option(const std::vector<Option>& options, std::string_view name) {
   for (const Option& o : options) {
     if (name == o.name) return &o;
@@ -64,6 +52,15 @@ std::string wrong_value(const char* name, const char* expected, const char* valu
   return option_word(name) + " is " + expected + ", not '" + value + "'";
 }
 
+std::string listed(const std::vector<std::string>& values) {
+  std::string out;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) out += i + 1 == values.size() ? " or " : ", ";
+    out += values[i];
+  }
+  return out;
+}
+
 Option flag(const char* name, bool* target, bool value) {
   return {name, Takes::kNothing, [target, value](const char*) {
             *target = value;
@@ -73,7 +70,7 @@ Option flag(const char* name, bool* target, bool value) {
 
 Option choice(const char* name, std::initializer_list<const char*> names, std::string* target) {
   std::vector<std::string> accepted(names.begin(), names.end());
-  return {name, Takes::kValue, [name, accepted, expected = listed(names), target](const char* v) {
+  return {name, Takes::kValue, [name, accepted, expected = listed(accepted), target](const char* v) {
             for (const std::string& a : accepted) {
               if (a == v) {
                 *target = a;

@@ -45,6 +45,9 @@ std::string option_word(const char* name);
 // The message of a wrong value: "--NAME is EXPECTED, not 'VALUE'".
 std::string wrong_value(const char* name, const char* expected, const char* value);
 
+// The values an option takes as its messages list them: "a, b, c or d".
+std::string listed(const std::vector<std::string>& values);
+
 // An option that takes no value and sets *target to `value`.
 Option flag(const char* name, bool* target, bool value = true);
 // One of `names` (exactly as spelled), into *target.

@@ -45,13 +45,9 @@ OutputFormat format_of_path(std::string_view path) {
 }
 
 Option format_option(std::initializer_list<OutputFormat> allowed, OutputFormat* target) {
-  std::string expected;
-  size_t i = 0;
-  for (OutputFormat f : allowed) {
-    if (i > 0) expected += i + 1 == allowed.size() ? " or " : ", ";
-    expected += format_name(f);
-    ++i;
-  }
+  std::vector<std::string> names;
+  for (OutputFormat f : allowed) names.push_back(format_name(f));
+  const std::string expected = listed(names);
   std::vector<OutputFormat> formats(allowed);
   return {"format", Takes::kValue, [formats, expected, target](const char* v) {
             const OutputFormat f = format_named(v);
