@@ -1,5 +1,7 @@
 // kinprint-report: the descendant report of one person of a GEDCOM file.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -120,7 +122,10 @@ Result report(const Request& q, const File& file, int person) {
 // name is (a pipe up to the size limit) and named "standard input".
 kin::gedcom::Result read_standard_input(File& file) {
   FileBytes in;
-  int e = in.open("/dev/stdin");
+  // A standard input closed by the caller is held write-only (shell/program.h):
+  // /dev/stdin would open it anew for reading.
+  const int mode = fcntl(STDIN_FILENO, F_GETFL);
+  int e = mode < 0 || (mode & O_ACCMODE) == O_WRONLY ? EBADF : in.open("/dev/stdin");
   if (e == 0) e = in.read();
   const std::string why = e == FILE_TOO_LARGE ? "it is larger than 2 GiB"
                           : e == FILE_CHANGED ? "the file changed while it was read"

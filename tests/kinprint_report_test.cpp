@@ -304,9 +304,12 @@ TEST(KinprintReport, ADashFileIsReadFromStandardInput) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out.rfind("@I2@  Jacob HOLT", 0), 0u) << r.out;
   }
-  const RunResult r = run_in_shell(dir, "exec \"$0\" \"$@\" </dev/null", {"-", "I1"});
+  RunResult r = run_in_shell(dir, "exec \"$0\" \"$@\" </dev/null", {"-", "I1"});
   EXPECT_EQ(r.exit_code, 3);
   EXPECT_EQ(r.err, "kinprint-report: standard input is not a GEDCOM file: it holds no line\n");
+  r = run_in_shell(dir, "exec \"$0\" \"$@\" <&-", {"-", "I1"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err, "kinprint-report: cannot read standard input: " + std::string(std::strerror(EBADF)) + "\n");
 }
 
 // The report and the --find list to a full standard output were told as
