@@ -112,6 +112,9 @@ Option word(const char* name, const char* expected, std::string* target) {
 }
 
 bool parse_number(const char* text, double lo, double hi, double* out) {
+  // Written in decimal: strtod would also take leading blanks and hex.
+  const bool decimal = (*text >= '0' && *text <= '9') || *text == '.' || *text == '+' || *text == '-';
+  if (!decimal || std::strpbrk(text, "xX") != nullptr) return false;
   char* end = nullptr;
   errno = 0;
   const double v = std::strtod(text, &end);

@@ -62,8 +62,9 @@ Option number(const char* name, double lo, double hi, const char* expected, doub
 // ("a file name").
 Option word(const char* name, const char* expected, std::string* target);
 
-// A number: the whole of text, finite, from lo to hi. Sets *out and returns
-// true, or returns false and leaves *out alone.
+// A number: the whole of text, in decimal (no blank before it, no hex),
+// finite, from lo to hi. Sets *out and returns true, or returns false and
+// leaves *out alone.
 bool parse_number(const char* text, double lo, double hi, double* out);
 
 // Reads argv[1..] against `options`, in order: every option's value goes to

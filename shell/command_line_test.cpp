@@ -86,6 +86,9 @@ TEST(CommandLine, AWrongWordIsToldWithTheSynopsisAndExitCodeOne) {
       {{"--living", "Include"}, "kinprint-x: --living is include, no-dates, private or exclude, not 'Include'"},
       {{"--margin", "nan"}, "kinprint-x: --margin is a number of inches from 0 to 2, not 'nan'"},
       {{"--margin", "1x"}, "kinprint-x: --margin is a number of inches from 0 to 2, not '1x'"},
+      // Taken once, as strtod reads them: a blank before the number, and hex.
+      {{"--margin", " 1"}, "kinprint-x: --margin is a number of inches from 0 to 2, not ' 1'"},
+      {{"--margin=0x1"}, "kinprint-x: --margin is a number of inches from 0 to 2, not '0x1'"},
       {{"-o", ""}, "kinprint-x: -o is a file name, not ''"},
       {{"--format", "jpg"}, "kinprint-x: --format is prn, pdf, svg or png, not 'jpg'"},
       {{"--format", "text"}, "kinprint-x: --format is prn, pdf, svg or png, not 'text'"},
