@@ -10,8 +10,10 @@
 //   kin::preview::OutputError e;
 //   if (!kin::preview::write_chart(printout, o, out, &e)) { ... e.kind, e.offset, e.message ... }
 //
-// Every writer streams to `out`; none holds the whole picture. Writing the
-// bytes is the caller's concern: check ferror/fclose of `out` afterwards.
+// Every writer streams to `out` and none holds the whole picture; only a
+// poster longer than a PDF page may be holds its file, to give the page
+// its UserUnit before it is written. Writing the bytes is the caller's
+// concern: check ferror/fclose of `out` afterwards.
 #pragma once
 
 #include <cstdio>
