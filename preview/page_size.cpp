@@ -34,6 +34,13 @@ constexpr NamedPage PAGES[] = {
 
 bool sane(double v) { return std::isfinite(v) && v >= 1 && v <= 200; }
 
+// A side begins in decimal: strtod would also take a leading blank and hex
+// ("0x8x11" read as 8 by 11, where it says 0 by 8).
+bool decimal_at(const char* text) {
+  const bool digit = (*text >= '0' && *text <= '9') || *text == '.';
+  return digit && !(text[0] == '0' && (text[1] == 'x' || text[1] == 'X'));
+}
+
 }  // namespace
 
 bool parse_page_size(const char* text, PageSize* out) {
@@ -43,11 +50,13 @@ bool parse_page_size(const char* text, PageSize* out) {
       return true;
     }
   }
+  if (!decimal_at(text)) return false;
   char* end = nullptr;
   errno = 0;
   const double w = std::strtod(text, &end);
   if (end == text || errno != 0 || (*end != 'x' && *end != 'X')) return false;
   const char* second = end + 1;
+  if (!decimal_at(second)) return false;
   const double h = std::strtod(second, &end);
   if (end == second || errno != 0) return false;
   double unit = 1;

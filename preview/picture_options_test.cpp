@@ -102,6 +102,11 @@ TEST(PictureOptions, WrongValuesAreToldAndChangeNothing) {
       {{{"paper", "b5"}}, "--paper is " + paper + ", not 'b5'"},
       {{{"paper", ""}}, "--paper is " + paper + ", not ''"},
       {{{"paper", "0.5x11"}}, "--paper is " + paper + ", not '0.5x11'"},
+      // Once read by strtod as 8 by 11: hex, and blanks before a side.
+      {{{"paper", "0x8x11"}}, "--paper is " + paper + ", not '0x8x11'"},
+      {{{"paper", " 8x11"}}, "--paper is " + paper + ", not ' 8x11'"},
+      {{{"paper", "8x 11"}}, "--paper is " + paper + ", not '8x 11'"},
+      {{{"dpi", "0x64"}}, "--dpi is a number from 10 to 1200, not '0x64'"},
       {{{"paper", nullptr}}, "option '--paper' needs a value"},
       {{{"crisp", "yes"}}, "option '--crisp=yes' takes no value"},
       {{{"tiles", ""}}, "option '--tiles=' takes no value"},
