@@ -197,7 +197,7 @@ int read_stream(const Options& o, Printout& printout) {
   const int err = errno;
   if (in != stdin) std::fclose(in);
   if (read_failed) {
-    return fail(EXIT_FILE, "cannot read " + std::string(o.stream) + ": " + std::strerror(err));
+    return fail(EXIT_FILE, "cannot read " + std::string(stream_name(o)) + ": " + std::strerror(err));
   }
   if (ok) ok = printout.finish();
   if (!ok) return stream_fault(o, printout.error().offset, printout.error().message);

@@ -399,5 +399,34 @@ TEST(EveryProgramsOutput, AClosedStandardErrorIsNotWrittenIntoTheOutput) {
   EXPECT_EQ(closed.err, "kinprint-preview: cannot write standard output: " + std::string(std::strerror(EBADF)) + "\n");
 }
 
+// kinprint-preview named a standard input it could not read "-" ("cannot
+// read -: Bad file descriptor"), where its last line and the other programs
+// say "standard input".
+TEST(EveryProgramsOutput, AStandardInputThatCannotBeReadIsNamedSo) {
+  const std::string ebadf = std::strerror(EBADF);
+  const struct {
+    const char* program;
+    std::vector<std::string> args;
+    int exit_code;
+    std::string says;
+  } cases[] = {
+      {KINPRINT_PREVIEW, {"-", "out.png"}, 2, "kinprint-preview: cannot read standard input: " + ebadf + "\n"},
+      {KINPRINT_CHART, {"-", "out.png"}, 3, "kinprint-chart: Sorry, I can't read standard input: " + ebadf + "\n"},
+      {KINPRINT_REPORT, {"-", "I1"}, 2, "kinprint-report: cannot read standard input: " + ebadf + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    TempDir dir;
+    RunOptions r;
+    r.args = {"-c", "exec \"$0\" \"$@\" <&-", c.program};
+    r.args.insert(r.args.end(), c.args.begin(), c.args.end());
+    r.cwd = dir.path();
+    const RunResult run = fakes::run_built_program("/bin/sh", r);
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    EXPECT_EQ(run.err.substr(0, c.says.size()), c.says);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{});
+  }
+}
+
 }  // namespace
 }  // namespace kin
