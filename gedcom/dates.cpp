@@ -304,6 +304,8 @@ int year_of(std::string_view raw) {
     if (t.kind != Kind::year) continue;
     int v = 0;
     for (size_t i = 0; i < t.text.size() && is_digit(t.text[i]) && i < 6; ++i) v = v * 10 + (t.text[i] - '0');
+    // "63 BC", "63 B.C", "63 BCE": the era stays with its year.
+    if (t.text.find(" B") != std::string::npos) return -v;
     return v + offset;
   }
   return 0;

@@ -7,8 +7,9 @@
 namespace kin::gedcom {
 
 // The year a GEDCOM date names first (a Hebrew or French republican year as
-// the Gregorian year it falls in), or 0 when it names none. Dates in words
-// count too ("Friday, 6th May 1910").
+// the Gregorian year it falls in; a year before Christ below 0, 63 BC as
+// -63), or 0 when it names none. Dates in words count too ("Friday, 6th May
+// 1910").
 int year_of(std::string_view raw);
 
 // The birth and death parts of a box's date line, fitted into its 27

@@ -74,7 +74,9 @@ TEST(Dates, TheYearTheFindLinesShow) {
     int year;
   } cases[] = {{"12 MAR 1866", 1866}, {"Tuesday 9th November 1841", 1841}, {"6 May 1910", 1910},
                {"ABT 1699/00", 1699}, {"@#DHEBREW@ 5 IYR 5784", 2024}, {"(Stillborn)", 0},
-               {"20 JUL", 0},         {"BET 1857 AND 1858", 1857}};
+               {"20 JUL", 0},         {"BET 1857 AND 1858", 1857},
+               // A year before Christ was read as after him.
+               {"1 JAN 2000 BC", -2000}, {"@#DJULIAN@ 23 SEP 63 B.C.", -63}, {"44 AD", 44}};
   for (const Case& c : cases) EXPECT_EQ(year_of(c.date), c.year) << c.date;
 }
 

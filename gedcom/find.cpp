@@ -183,7 +183,8 @@ std::string years(const File::Data& d, uint32_t p) {
   int b = year_of(!i.birth.empty() ? i.birth : i.christening);
   int dd = year_of(!i.death.empty() ? i.death : i.burial);
   if (b == 0 && dd == 0) return "";
-  return (b ? std::to_string(b) : "?") + "-" + (dd ? std::to_string(dd) : "?");
+  auto year = [](int y) { return y == 0 ? std::string("?") : y < 0 ? std::to_string(-y) + " BC" : std::to_string(y); };
+  return year(b) + "-" + year(dd);
 }
 
 std::string find_line(const File::Data& d, const Options& options, uint32_t p) {

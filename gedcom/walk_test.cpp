@@ -110,6 +110,22 @@ TEST(Report, LivingPeopleIncludedWithoutDatesPrivateOrLeftOut) {
   EXPECT_EQ(file.report(1, o, out, notes).exit_code, EXIT_USAGE);  // the root itself
 }
 
+// A year before Christ was read as after him: born 1999 BC and no death
+// recorded, a person was taken for someone who may be alive.
+TEST(Report, BornBeforeChristIsNotLiving) {
+  File file;
+  ASSERT_TRUE(file.parse(gedcom_of({"A^Julia /Caesaris/^1999 BC"}, {})).ok());
+  Options o;
+  o.living = Living::private_;
+  o.this_year = 2026;
+  int person = 0;
+  ASSERT_TRUE(file.resolve("A", &person).ok());
+  std::string out, notes;
+  ASSERT_TRUE(file.report(person, o, out, notes).ok());
+  EXPECT_EQ(out.find("Living"), std::string::npos) << out;
+  EXPECT_NE(out.find("1999 BC"), std::string::npos) << out;
+}
+
 // ---- limits -------------------------------------------------------------
 
 
