@@ -80,6 +80,13 @@ BookRun g_book;
 
 Result fail(int code, const std::string& text) { return shell::fail(PROGRAM, code, text); }
 
+// "1 person", "2 people": a count and its noun, singular for one.
+std::string count_of(long n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+std::string people_of(long n) { return count_of(n, "person", "people"); }
+std::string charts_of(size_t n) { return count_of(static_cast<long>(n), "chart", "charts"); }
+
 void end_of_run(int code, void* context) {
   BookRun& b = *static_cast<BookRun*>(context);
   if (code == 0) return;
@@ -147,9 +154,8 @@ preview::BookContents contents_of(const gedcom::File::Book& book, const std::vec
                                   bool ibm) {
   preview::BookContents c;
   c.title = "Descendants of " + (laid[0].root_names.empty() ? std::string() : laid[0].root_names[0]);
-  c.summary = std::to_string(book.people) + " people (" + std::to_string(book.descendants) + " descendants and " +
-              std::to_string(book.people - book.descendants) + " spouses) in " + std::to_string(book.charts.size()) +
-              (book.charts.size() == 1 ? " chart" : " charts");
+  c.summary = people_of(book.people) + " (" + count_of(book.descendants, "descendant", "descendants") + " and " +
+              count_of(book.people - book.descendants, "spouse", "spouses") + ") in " + charts_of(book.charts.size());
   for (size_t i = 0; i < book.charts.size(); ++i) {
     const gedcom::File::Chart& chart = book.charts[i];
     preview::BookChart b;
@@ -344,8 +350,9 @@ Result write_pdf_book(const Options& o, const gedcom::File::Book& book, const st
   ok = ok && pdf.index(index.sorted(), &e) && pdf.finish(&e);
   if (!ok) return book_failed(e);
   if (!b.out.commit()) return fail(EXIT_FILE, b.out.error());
-  std::fprintf(stderr, "%s: %d people, %zu chart%s, %d units, %d sheets of %s, wrote %s\n", PROGRAM.name, book.people,
-               book.charts.size(), book.charts.size() == 1 ? "" : "s", units, pdf.pages(), preview::page_name(pic.page).c_str(),
+  std::fprintf(stderr, "%s: %s, %s, %s, %s of %s, wrote %s\n", PROGRAM.name, people_of(book.people).c_str(),
+               charts_of(book.charts.size()).c_str(), count_of(units, "unit", "units").c_str(),
+               count_of(pdf.pages(), "sheet", "sheets").c_str(), preview::page_name(pic.page).c_str(),
                b.out.name().c_str());
   return Result::done();
 }
@@ -376,8 +383,8 @@ Result write_text_book(const Options& o, const gedcom::File::Book& book) {
     }
   }
   if (Result w = shell::flush_standard_output(PROGRAM); w.ended()) return w;
-  std::fprintf(stderr, "%s: %d people, %zu chart%s, wrote standard output\n", PROGRAM.name, book.people,
-               book.charts.size(), book.charts.size() == 1 ? "" : "s");
+  std::fprintf(stderr, "%s: %s, %s, wrote standard output\n", PROGRAM.name, people_of(book.people).c_str(),
+               charts_of(book.charts.size()).c_str());
   return Result::done();
 }
 
@@ -390,8 +397,8 @@ std::string index_text(const preview::BookContents& c, const std::vector<std::st
     const preview::BookChart& ch = c.charts[i];
     if (ch.from_chart >= 1 && static_cast<size_t>(ch.from_chart) <= i) depth[i] = depth[static_cast<size_t>(ch.from_chart - 1)] + 1;
     t += files[i] + ": " + std::string(static_cast<size_t>(depth[i]) * 2, ' ') + "chart " + std::to_string(i + 1) +
-         ", " + ch.branches + (ch.hangs.empty() ? "" : ", from " + ch.hangs) + ", " + std::to_string(ch.boxes) +
-         " boxes on " + std::to_string(ch.pages) + (ch.pages == 1 ? " sheet\n" : " sheets\n");
+         ", " + ch.branches + (ch.hangs.empty() ? "" : ", from " + ch.hangs) + ", " + count_of(ch.boxes, "box", "boxes") +
+         " on " + count_of(ch.pages, "sheet", "sheets") + "\n";
   }
   t += "\nIndex of names (name, years, where):\n";
   for (const preview::IndexEntry& e : index) t += e.name + "\t" + e.years + "\t" + e.where + "\n";
@@ -429,8 +436,8 @@ Result write_split_book(const Options& o, const gedcom::File& file, const gedcom
       !folder.commit()) {
     return fail(EXIT_FILE, folder.error());
   }
-  std::fprintf(stderr, "%s: %d people, %zu chart%s, %d units, wrote %s\n", PROGRAM.name, book.people,
-               book.charts.size(), book.charts.size() == 1 ? "" : "s", units, o.split.c_str());
+  std::fprintf(stderr, "%s: %s, %s, %s, wrote %s\n", PROGRAM.name, people_of(book.people).c_str(),
+               charts_of(book.charts.size()).c_str(), count_of(units, "unit", "units").c_str(), o.split.c_str());
   return Result::done();
 }
 

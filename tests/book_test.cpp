@@ -140,6 +140,25 @@ TEST(Book, AFamilyThatFitsIsABookOfOneChart) {
   EXPECT_EQ(r.err.rfind("kinprint-chart: 30 people, 1 chart, ", 0), 0u) << r.err;
 }
 
+// A book of one person said "1 people, 1 chart, 1 units" on its last line
+// and "1 people (1 descendants and 0 spouses)" in its overview.
+TEST(Book, SingularAndPluralInTheBooksCounts) {
+  TempDir dir;
+  dir.write("one.ged", "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Anna /Miller/\n1 BIRT\n2 DATE 1801\n0 TRLR\n");
+  const std::string minimal = dir.file("one.ged");
+  const RunResult pdf = chart({"--book", "--paper", "a4", minimal, "I1", dir.file("b.pdf")});
+  ASSERT_EQ(pdf.exit_code, 0) << pdf.err;
+  EXPECT_EQ(pdf.err, "kinprint-chart: 1 person, 1 chart, 1 unit, 3 sheets of A4, wrote " + dir.file("b.pdf") + "\n");
+  const RunResult text = chart({"--book", "--text", minimal, "I1"});
+  EXPECT_EQ(text.err, "kinprint-chart: 1 person, 1 chart, wrote standard output\n");
+  const RunResult split = chart({"--split", dir.file("parts"), minimal, "I1"});
+  ASSERT_EQ(split.exit_code, 0) << split.err;
+  EXPECT_EQ(split.err, "kinprint-chart: 1 person, 1 chart, 1 unit, wrote " + dir.file("parts") + "\n");
+  const std::string index = dir.read("parts/index.txt");
+  EXPECT_NE(index.find("\n1 person (1 descendant and 0 spouses) in 1 chart\n"), std::string::npos) << index;
+  EXPECT_NE(index.find(", 1 box on 1 sheet\n"), std::string::npos) << index;
+}
+
 // The boxes of a printer file as kinprint-preview reads them back: unit,
 // generation and the five lines.
 std::vector<std::vector<std::string>> boxes_of(const std::string& prn) {
