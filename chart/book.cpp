@@ -207,13 +207,18 @@ std::vector<preview::IndexEntry> NameIndex::sorted() const {
 // ---- a single chart's index -------------------------------------------------
 
 bool write_indexed_pdf(const Run& core, const preview::Printout& printout, const Options& o,
-                       const preview::OutputOptions& pic, std::FILE* out, preview::OutputError* error) {
+                       const preview::OutputOptions& pic, std::FILE* out, preview::OutputError* error,
+                       int* index_pages) {
   NameIndex index;
   index.add(core, 1, Places(o, pic));
   std::vector<preview::ChartBox> boxes;
   if (pic.text_layer && !preview::read_boxes(printout, &boxes, error)) return false;
   preview::PdfBook pdf(pic, out);
-  return pdf.chart(printout, boxes, {}, error) && pdf.index(index.sorted(), error) && pdf.finish(error);
+  if (!pdf.chart(printout, boxes, {}, error)) return false;
+  const int chart_pages = pdf.pages();
+  if (!pdf.index(index.sorted(), error) || !pdf.finish(error)) return false;
+  *index_pages = pdf.pages() - chart_pages;
+  return true;
 }
 
 namespace {
@@ -262,7 +267,7 @@ shell::Result refuse_idle_options(const Options& o, shell::OutputFormat format) 
 }
 
 std::string closing_line(const Options& o, const Run& core, const preview::Printout& printout,
-                         shell::OutputFormat format) {
+                         shell::OutputFormat format, int index_pages) {
   const int people = core.people.last_person + 1;
   const int units = core.slots.last_unit + 1;
   std::string line = std::to_string(people) + (people == 1 ? " person, " : " people, ") + std::to_string(units) +
@@ -276,10 +281,13 @@ std::string closing_line(const Options& o, const Run& core, const preview::Print
     pic.format = format;
     if (!o.picture.page_given) pic.page = preview::system_page_size();
     const int64_t sheets = preview::pdf_pages(printout, pic);
-    if (pic.layout == preview::PdfLayout::kPoster) return line + "1 poster page";
+    const std::string index = index_pages == 0   ? ""
+                              : index_pages == 1 ? " and an index page"
+                                                 : " and " + std::to_string(index_pages) + " index pages";
+    if (pic.layout == preview::PdfLayout::kPoster) return line + "1 poster page" + index;
     const std::string n = std::to_string(sheets) + (sheets == 1 ? " sheet" : " sheets");
-    if (pic.layout == preview::PdfLayout::kActualSize) return line + n + " at full size";
-    return line + n + " of " + preview::page_name(pic.page);
+    if (pic.layout == preview::PdfLayout::kActualSize) return line + n + " at full size" + index;
+    return line + n + " of " + preview::page_name(pic.page) + index;
   }
   if (format == shell::OutputFormat::kPrn) {
     return line + inches + "fanfold paper for " + (o.ibm ? "an 8-pin" : "a 24-pin") + " printer";

@@ -24,18 +24,22 @@ namespace kin::chart {
 shell::Result run_book(const Options& o);
 
 // A single chart's PDF with the name index after its pages (--index): the
-// chart laid out in `core`, printed into `printout`.
+// chart laid out in `core`, printed into `printout`; `index_pages` is set
+// to the pages the index takes.
 bool write_indexed_pdf(const Run& core, const preview::Printout& printout, const Options& o,
-                       const preview::OutputOptions& pic, std::FILE* out, preview::OutputError* error);
+                       const preview::OutputOptions& pic, std::FILE* out, preview::OutputError* error,
+                       int* index_pages);
 
 // An option that does nothing for the output asked for: exit 1 with its name.
 shell::Result refuse_idle_options(const Options& o, shell::OutputFormat format);
 
 // What a run made, for its closing line: "65 people, 37 units, 7 sheets of
 // A4" (a PDF), "... 22.00 inches of fanfold paper for a 24-pin printer"
-// (a printer file), "... 22.00 inches of paper" (a picture or the text).
+// (a printer file), "... 22.00 inches of paper" (a picture or the text);
+// a PDF's index pages are counted after its sheets ("... of A4 and an
+// index page").
 std::string closing_line(const Options& o, const Run& core, const preview::Printout& printout,
-                         shell::OutputFormat format);
+                         shell::OutputFormat format, int index_pages = 0);
 
 // INPUT with a PERSON that is no GEDCOM file: empty, a .ged file that is
 // no GEDCOM, or a descendant report; each told as what it is.

@@ -51,6 +51,7 @@ struct ChartRun {
   batch::BatchProcess process;
   Printed printed;
   std::optional<batch::SinkPrinter> printer;
+  int index_pages = 0;  // the pages of --index's name index
 };
 
 ChartRun g_chart;
@@ -210,7 +211,7 @@ Result write_picture(const Options& o, ChartRun& c) {
   }
   preview::OutputError e;
   std::FILE* to = c.has_output ? c.out.stream() : stdout;
-  const bool ok = o.index ? write_indexed_pdf(c.core, c.printed.printout(), o, pic, to, &e)
+  const bool ok = o.index ? write_indexed_pdf(c.core, c.printed.printout(), o, pic, to, &e, &c.index_pages)
                           : preview::write_chart(c.printed.printout(), pic, to, &e);
   if (!c.has_output) {
     if (Result w = shell::flush_standard_output(PROGRAM); w.ended()) return w;
@@ -234,7 +235,7 @@ Result write_output(const Options& o, ChartRun& c) {
   }
   if (c.has_output && !c.out.commit()) return fail(EXIT_FILE, c.out.error());
   const std::string written = c.has_output ? c.out.name() : "standard output";
-  shell::tell(PROGRAM, closing_line(o, c.core, c.printed.printout(), c.format) + ", wrote " + written);
+  shell::tell(PROGRAM, closing_line(o, c.core, c.printed.printout(), c.format, c.index_pages) + ", wrote " + written);
   return Result::done();
 }
 

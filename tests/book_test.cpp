@@ -279,6 +279,29 @@ TEST(Book, IndexOfASingleChartFollowsItsPages) {
   EXPECT_NE(png.err.find("--index does nothing for png: it adds the name index to a PDF"), std::string::npos);
 }
 
+// --index said "2 sheets of A4" of a PDF of three pages: its last line
+// counts the index's pages after the chart's.
+TEST(Book, TheClosingLineOfAnIndexedChartCountsItsIndexPages) {
+  TempDir dir;
+  const std::string pdf = dir.file("i.pdf");
+  const struct {
+    std::vector<std::string> options;
+    std::string says;
+  } cases[] = {
+      {{"--paper", "a4"}, "30 people, 11 units, 2 sheets of A4 and an index page, wrote "},
+      {{"--paper", "a4", "--poster"}, "30 people, 11 units, 1 poster page and an index page, wrote "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    std::vector<std::string> args = {"--index"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {kFamily, "I1", pdf});
+    const RunResult r = chart(args);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "kinprint-chart: " + c.says + pdf + "\n");
+  }
+}
+
 TEST(Book, WrongUsageIsToldAndWritesNothing) {
   TempDir dir;
   struct Case {
