@@ -225,8 +225,9 @@ Result print_one(const Options& o, const std::string& report, std::FILE* file, P
   return Result::go_on();
 }
 
-// The GEDCOM file read and PERSON found.
-Result open_family(const Options& o, gedcom::File& file, int* person) {
+// INPUT opened and told a GEDCOM file by what it holds, before the other
+// operands are counted: a report given to a book is told as that.
+Result open_book_input(const Options& o) {
   BookRun& b = g_book;
   const std::string& input = o.files[0];
   b.input_name = input == "-" ? "standard input" : input;
@@ -241,6 +242,13 @@ Result open_family(const Options& o, gedcom::File& file, int* person) {
   if (!looks_like_gedcom(b.in.head(), b.in.head_size())) {
     return usage_error(b.input_name + " is not a GEDCOM file: a book is made of a GEDCOM file's family");
   }
+  return Result::go_on();
+}
+
+// The GEDCOM file read and PERSON found.
+Result open_family(const Options& o, gedcom::File& file, int* person) {
+  BookRun& b = g_book;
+  const std::string& input = o.files[0];
   gedcom::Result r;
   if (input != "-" && b.in.regular()) {
     r = file.open(input);
@@ -451,6 +459,9 @@ Result write_book(const Options& o, const gedcom::File& file, const gedcom::File
 }  // namespace
 
 Result run_book(const Options& o) {
+  if (!o.files.empty()) {
+    if (Result r = open_book_input(o); r.ended()) return r;
+  }
   if (Result r = check_book_usage(o); r.ended()) return r;
   // Every page's images are made and let go in turn: kept by the heap
   // rather than mapped and unmapped again each time (a tenth of the time).

@@ -315,6 +315,14 @@ TEST(Book, WrongUsageIsToldAndWritesNothing) {
       {"no output", {"--book", kFamily, "I1"}, "no OUTPUT given"},
       {"not a pdf", {"--book", kFamily, "I1", dir.file("b.png")}, "a book is a PDF"},
       {"a report", {"--book", std::string(KINPRINT_EXAMPLES) + "/small.txt", "I1", out}, "is not a GEDCOM file"},
+      // A report without PERSON was told "no OUTPUT given", as if a PDF
+      // were all it lacked.
+      {"a report without person",
+       {"--book", std::string(KINPRINT_EXAMPLES) + "/large.txt", out},
+       "/large.txt is not a GEDCOM file: a book is made of a GEDCOM file's family"},
+      {"a report to split",
+       {"--split", dir.file("parts"), std::string(KINPRINT_EXAMPLES) + "/large.txt"},
+       "/large.txt is not a GEDCOM file: a book is made of a GEDCOM file's family"},
       {"actual size", {"--book", "--actual-size", kFamily, "I1", out}, "--actual-size does not go with --book"},
   };
   for (const Case& c : cases) {
