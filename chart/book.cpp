@@ -69,16 +69,16 @@ std::string printed_name(const PersonTable& t, int16_t p) {
 
 namespace {
 
-// The year of one part of an events text: its last run of three or four digits.
+// The year of one part of an events text: its first run of three or four
+// digits, the first year of a range ("bet 1857 and 1858", "1919~1920").
 std::string year_in(std::string_view part) {
-  std::string year;
   for (size_t i = 0; i < part.size();) {
     size_t j = i;
     while (j < part.size() && part[j] >= '0' && part[j] <= '9') ++j;
-    if (j - i == 3 || j - i == 4) year = std::string(part.substr(i, j - i));
+    if (j - i == 3 || j - i == 4) return std::string(part.substr(i, j - i));
     i = j == i ? i + 1 : j;
   }
-  return year;
+  return "";
 }
 
 }  // namespace

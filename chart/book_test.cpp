@@ -51,6 +51,21 @@ TEST(NameIndex, SortsBySurnameThenGivenNameIgnoringAccentsAndCase) {
                    }));
 }
 
+// A birth "bet 1857 and 1858" was indexed 1858-: the years of a range
+// are its first.
+TEST(NameIndex, TheYearsOfARangeAreItsFirst) {
+  const auto run = laid_out(
+      " ADAMS, Ann (#1) b. bet 1857 and 1858; d. 1919~1920.\n"
+      " |  1-BAKER, Bob (#2) b. 12 Mar 1880; d. aft 1950.\n"
+      " |  1-CLARK, Cy (#3) b. 876~879.\n");
+  NameIndex index;
+  Options o;
+  index.add(*run, 1, Places(o, o.picture.output));
+  std::vector<std::string> years;
+  for (const preview::IndexEntry& e : index.sorted()) years.push_back(e.name + "|" + e.years);
+  EXPECT_EQ(years, (std::vector<std::string>{"Ann ADAMS|1857-1919", "Bob BAKER|1880-1950", "Cy CLARK|876-"}));
+}
+
 TEST(NameIndex, LocatesEachBoxOnItsSheet) {
   // Seven children: the seventh stands on the second sheet of six units.
   std::string report = " ROOT, Ann (#1)\n";
