@@ -309,7 +309,7 @@ shell::Result not_a_report(const std::string& name, size_t head_size) {
   }
   if (named_gedcom(name)) {
     return shell::fail(PROGRAM, gedcom::EXIT_NOT_GEDCOM,
-                       name + " is not a GEDCOM file: it does not begin with the header record \"0 HEAD\"");
+                       name + " is not a GEDCOM file: it does not begin with a record of level 0 (a GEDCOM file begins \"0 HEAD\")");
   }
   return usage_error(name + " is a descendant report: a PERSON is only for a GEDCOM file");
 }

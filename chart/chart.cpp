@@ -288,8 +288,8 @@ int char_at(const uint8_t* head, size_t n, int wide, size_t* at) {
 }  // namespace
 
 bool looks_like_gedcom(const uint8_t* head, size_t n) {
-  // The first characters as ASCII: the header record is ASCII in every
-  // character set a GEDCOM file is written in.
+  // The first characters as ASCII: a GEDCOM file's first line is ASCII in
+  // every character set one is written in.
   size_t at = 0;
   int wide = 0;  // 0: 8-bit, 1: UTF-16 LE, 2: UTF-16 BE
   if (n >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) {
@@ -305,19 +305,27 @@ bool looks_like_gedcom(const uint8_t* head, size_t n) {
   } else if (n >= 2 && head[0] == 0 && head[1] != 0) {
     wide = 2;
   }
-  // The first line that is not blank, however many blank lines come first.
+  // The first line that is not blank, however many blank lines come first,
+  // is a record of level 0 as the GEDCOM reader reads one: the level, a
+  // blank, perhaps a cross-reference, and a tag. Its header may be missing.
   auto blank = [](int c) { return c == ' ' || c == '\t'; };
+  auto line_end = [](int c) { return c == -1 || c == '\r' || c == '\n'; };
   int c = char_at(head, n, wide, &at);
   while (blank(c) || c == '\r' || c == '\n') c = char_at(head, n, wide, &at);
-  if (c != '0') return false;
-  c = char_at(head, n, wide, &at);
-  if (!blank(c)) return false;
-  while (blank(c)) c = char_at(head, n, wide, &at);
-  for (const char k : {'H', 'E', 'A', 'D'}) {
-    if (c != k) return false;
+  for (int digits = 0; c >= '0' && c <= '9'; ++digits) {
+    if (c != '0' || digits == 2) return false;
     c = char_at(head, n, wide, &at);
   }
-  return c == -1 || blank(c) || c == '\r' || c == '\n';
+  if (!blank(c)) return false;
+  while (blank(c)) c = char_at(head, n, wide, &at);
+  if (c == '@') {
+    do c = char_at(head, n, wide, &at);
+    while (c != '@' && !line_end(c));
+    if (c != '@') return false;
+    c = char_at(head, n, wide, &at);
+    while (blank(c)) c = char_at(head, n, wide, &at);
+  }
+  return !line_end(c);
 }
 
 int run_chart(int argc, char** argv) { return shell::program_main(PROGRAM, argc, argv, run); }

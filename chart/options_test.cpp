@@ -102,7 +102,7 @@ TEST(ChartOptions, WrongUsageIsExitCodeOne) {
   }
 }
 
-TEST(ChartInput, AGedcomFileIsToldByItsHeader) {
+TEST(ChartInput, AGedcomFileIsToldByItsFirstRecord) {
   struct Case {
     std::string bytes;
     bool gedcom;
@@ -133,10 +133,22 @@ TEST(ChartInput, AGedcomFileIsToldByItsHeader) {
       {be, true},
       {"", false},
       {"0", false},
-      {"0 HEADER\n", false},
+      // The first record may be other than the header, as the GEDCOM
+      // reader takes it: a file without "0 HEAD" was refused by
+      // kinprint-chart and charted by kinprint-report.
+      {"0 @I1@ INDI\n1 NAME John /Doe/\n0 TRLR\n", true},
+      {"\n00\t@F1@  FAM\r\n", true},
+      {"0 HEADER\n", true},
+      {"0 head\n", true},
+      {"\xFF\xFE" + std::string("0\0 \0@\0I\0@\0 \0I\0N\0D\0I\0", 18), true},
+      {"0 @I1 INDI\n", false},
+      {"0 @I1@\n", false},
+      {"0 @I1@ \r\n", false},
+      {"0 \n", false},
+      {"000 HEAD\n", false},
+      {"01 HEAD\n", false},
       {"0HEAD\n", false},
       {"1 HEAD\n", false},
-      {"0 head\n", false},
       {"        HEARTH LINE  Descendants of Anna MILLER\r\n", false},
       {" MILLER, Anna (#1) b. 1801.\n", false},
       {"\xFF\xFE" "0 HEAD", false},

@@ -393,7 +393,7 @@ TEST(ChartSays, WhatIsWrongWithTheCommandLine) {
       {"empty .ged", {dir.file("empty.ged"), "I1", pdf}, 3, "empty.ged is empty: neither a GEDCOM file nor a descendant report"},
       {"empty .ged, no person", {dir.file("empty.ged"), pdf}, 3, "empty.ged is empty: neither a GEDCOM file nor a descendant report"},
       {"broken .ged", {dir.file("broken.ged"), "I1", pdf}, 3,
-       "broken.ged is not a GEDCOM file: it does not begin with the header record \"0 HEAD\""},
+       "broken.ged is not a GEDCOM file: it does not begin with a record of level 0 (a GEDCOM file begins \"0 HEAD\")"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

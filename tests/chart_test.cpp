@@ -345,6 +345,23 @@ TEST(ChartGedcom, AFileStartingWithBlankLinesIsGedcom) {
   EXPECT_EQ(r.out, chart({"--text", kFamily, "I1"}).out);
 }
 
+// A file whose first record is no header was charted by kinprint-report
+// and refused by kinprint-chart as "not a GEDCOM file": both read it alike.
+TEST(ChartGedcom, AFileWithoutAHeaderIsGedcomAsKinprintReportReadsIt) {
+  TempDir dir;
+  dir.write("headless.ged", "0 @I1@ INDI\n1 NAME John /Doe/\n0 TRLR\n");
+  RunOptions ro;
+  ro.args = {"-o", dir.file("report.txt"), dir.file("headless.ged"), "I1"};
+  const RunResult report = fakes::run_built_program(kReport, ro);
+  ASSERT_EQ(report.exit_code, 0) << report.err;
+  const RunResult r = chart({dir.file("headless.ged"), "I1", dir.file("chart.prn")});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(dir.read("chart.prn") == printed_by(kLq, dir.file("report.txt"), dir));
+  const RunResult book = chart({"--book", "--text", dir.file("headless.ged"), "I1"});
+  EXPECT_EQ(book.exit_code, 0) << book.err;
+  EXPECT_NE(book.out.find("John DOE"), std::string::npos) << book.out;
+}
+
 // Its errors are kinprint-report's: the same text, the same exit code.
 TEST(ChartGedcom, ErrorsAreThoseOfKinprintReport) {
   TempDir dir;
