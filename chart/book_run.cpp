@@ -13,7 +13,6 @@
 #include <new>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "chart/book.h"
@@ -27,6 +26,7 @@
 #include "platform/memory_source.h"
 #include "platform/output/output_file.h"
 #include "platform/output/output_folder.h"
+#include "platform/threads/threads.h"
 #include "preview/book.h"
 #include "preview/chart.h"
 #include "preview/page_size.h"
@@ -348,10 +348,14 @@ Result write_pdf_book(const Options& o, const gedcom::File::Book& book, const st
       return next;
     }
     Press& p = b.press[c % 2];
-    std::thread ahead;
-    if (c + 1 < book.charts.size()) ahead = std::thread([&, c] { next = prepare(c + 1, b.press[(c + 1) % 2]); });
+    std::optional<threads::ThreadGroup> ahead;
+    if (c + 1 < book.charts.size()) {
+      auto make_next = [&, c](unsigned) { next = prepare(c + 1, b.press[(c + 1) % 2]); };
+      ahead.emplace(1, make_next);
+      if (ahead->started() == 0) make_next(0);  // no thread to be had: the next chart is made here
+    }
     ok = p.read ? pdf.chart(p.printed.printout(), p.boxes, p.notes, &e) : (e = p.error, false);
-    if (ahead.joinable()) ahead.join();
+    if (ahead) ahead->join();
     p.printed.release();
     units += laid[c].units;
   }

@@ -5,9 +5,10 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <new>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,24 +16,6 @@
 #include "preview/pdf_out.h"
 
 namespace kin::preview {
-
-namespace {
-
-cairo_status_t write_to(void* closure, const unsigned char* data, unsigned int length) {
-  auto* out = static_cast<std::FILE*>(closure);
-  return std::fwrite(data, 1, length, out) == length ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
-}
-
-cairo_status_t write_to_string(void* closure, const unsigned char* data, unsigned int length) {
-  try {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  } catch (const std::bad_alloc&) {
-    return CAIRO_STATUS_NO_MEMORY;
-  }
-  return CAIRO_STATUS_SUCCESS;
-}
-
-}  // namespace
 
 int64_t pdf_pages(const Printout& printout, const OutputOptions& options) {
   return pdf_page_count(printout.paper(), printout.stats(), options);
@@ -64,6 +47,7 @@ struct PdfBook::Document {
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
   std::FILE* out = nullptr;
+  PdfSink sink{nullptr};
   // Posters: the file is held until its long pages are given their
   // UserUnit, each page's unit in order.
   bool held = false;
@@ -75,9 +59,10 @@ struct PdfBook::Document {
 PdfBook::PdfBook(const OutputOptions& options, std::FILE* out) : doc_(std::make_unique<Document>()), options_(options) {
   if (options_.dpi <= 0) options_.dpi = 300;
   doc_->out = out;
+  doc_->sink.out = out;
   doc_->held = options_.layout == PdfLayout::kPoster;
-  doc_->surface = doc_->held ? cairo_pdf_surface_create_for_stream(write_to_string, &doc_->bytes, 72, 72)
-                             : cairo_pdf_surface_create_for_stream(write_to, out, 72, 72);
+  doc_->surface = doc_->held ? cairo_pdf_surface_create_for_stream(pdf_write_to_string, &doc_->bytes, 72, 72)
+                             : cairo_pdf_surface_create_for_stream(pdf_write_to, &doc_->sink, 72, 72);
   // A fixed creation date keeps the same family giving the same file.
   cairo_pdf_surface_set_metadata(doc_->surface, CAIRO_PDF_METADATA_CREATE_DATE, "");
   cairo_pdf_surface_set_metadata(doc_->surface, CAIRO_PDF_METADATA_TITLE, "Descendant charts");
@@ -141,6 +126,11 @@ bool PdfBook::finish(OutputError* error) {
   cairo_debug_reset_static_data();
   FcFini();
   error->kind = OutputError::kRender;
+  if (doc_->sink.error != 0) {
+    std::snprintf(error->message, sizeof error->message, "cannot write the PDF: %s", std::strerror(doc_->sink.error));
+    errno = doc_->sink.error;  // for the caller's message about its stream
+    return false;
+  }
   if (status != CAIRO_STATUS_SUCCESS) {
     std::snprintf(error->message, sizeof error->message, "%s",
                   status == CAIRO_STATUS_NO_MEMORY ? "out of memory" : cairo_status_to_string(status));

@@ -35,30 +35,6 @@ constexpr double PAGE_PIXELS = 200.0 * 1024 * 1024;
 // Each image at most this many pixels (cairo takes at most 32767 a side).
 constexpr double IMAGE_PIXELS = 64.0 * 1024 * 1024;
 
-// Where cairo's bytes go. A failed write is kept here and not told to
-// cairo: a document whose writing failed cairo leaves unfinished and holds
-// on to, so it is let finish into nothing, and the writer fails with the
-// write's own errno once it is freed.
-struct Sink {
-  std::FILE* out;
-  int error = 0;
-};
-
-cairo_status_t write_to(void* closure, const unsigned char* data, unsigned int length) {
-  auto* sink = static_cast<Sink*>(closure);
-  if (sink->error == 0 && std::fwrite(data, 1, length, sink->out) != length) sink->error = errno != 0 ? errno : EIO;
-  return CAIRO_STATUS_SUCCESS;
-}
-
-cairo_status_t write_to_string(void* closure, const unsigned char* data, unsigned int length) {
-  try {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  } catch (const std::bad_alloc&) {
-    return CAIRO_STATUS_NO_MEMORY;
-  }
-  return CAIRO_STATUS_SUCCESS;
-}
-
 // Cairo's 1-bit images keep the first pixel in the lowest bit of a 32-bit
 // word; the renderer's rows keep it in the highest bit of the first byte.
 uint8_t reversed(uint8_t b) {
@@ -125,10 +101,10 @@ class Writer {
       if (longest > MAX_PAGE) unit = std::ceil(longest / MAX_PAGE * 100) / 100;
     }
     std::string held;  // a poster with a UserUnit is mended before it is written
-    Sink sink{out};
+    PdfSink sink{out};
     std::unique_ptr<cairo_surface_t, SurfaceDeleter> pdf(
-        unit > 1 ? cairo_pdf_surface_create_for_stream(write_to_string, &held, 72, 72)
-                 : cairo_pdf_surface_create_for_stream(write_to, &sink, 72, 72));
+        unit > 1 ? cairo_pdf_surface_create_for_stream(pdf_write_to_string, &held, 72, 72)
+                 : cairo_pdf_surface_create_for_stream(pdf_write_to, &sink, 72, 72));
     pdf_ = pdf.get();
     // A fixed creation date keeps the same stream giving the same file.
     cairo_pdf_surface_set_metadata(pdf_, CAIRO_PDF_METADATA_CREATE_DATE, "");
@@ -920,6 +896,21 @@ std::string pdf_tile_of_box(PrinterFamily family, double paper_inches, int64_t u
   const std::vector<ChartBox> none;
   Writer w(paper, stats, none, opts, error, sizeof error);
   return w.tile_of_box(unit, generation);
+}
+
+cairo_status_t pdf_write_to(void* closure, const unsigned char* data, unsigned int length) {
+  auto* sink = static_cast<PdfSink*>(closure);
+  if (sink->error == 0 && std::fwrite(data, 1, length, sink->out) != length) sink->error = errno != 0 ? errno : EIO;
+  return CAIRO_STATUS_SUCCESS;
+}
+
+cairo_status_t pdf_write_to_string(void* closure, const unsigned char* data, unsigned int length) {
+  try {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  } catch (const std::bad_alloc&) {
+    return CAIRO_STATUS_NO_MEMORY;
+  }
+  return CAIRO_STATUS_SUCCESS;
 }
 
 }  // namespace kin::preview

@@ -26,6 +26,19 @@ namespace kin::preview {
 bool write_pdf(const Paper& paper, const StreamStats& stats, const std::vector<ChartBox>& boxes,
                const OutputOptions& opts, std::FILE* out, char* error, size_t error_size);
 
+// Where cairo's bytes go. A failed write is kept here and not told to
+// cairo: a document whose writing failed cairo leaves unfinished and holds
+// on to, so it is let finish into nothing, and the writer fails with the
+// write's own errno once it is freed.
+struct PdfSink {
+  std::FILE* out;
+  int error = 0;
+};
+// Cairo's write functions: into a PdfSink, and into a std::string held
+// until the file is mended (a poster's UserUnit).
+cairo_status_t pdf_write_to(void* sink, const unsigned char* data, unsigned int length);
+cairo_status_t pdf_write_to_string(void* text, const unsigned char* data, unsigned int length);
+
 // A PDF document open for pages (a book's).
 struct PdfDocument {
   cairo_surface_t* surface = nullptr;

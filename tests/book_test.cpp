@@ -142,6 +142,21 @@ TEST(Book, AFamilyThatFitsIsABookOfOneChart) {
 
 // A book of one person said "1 people, 1 chart, 1 units" on its last line
 // and "1 people (1 descendants and 0 spouses)" in its overview.
+// A book whose PDF could not be written once left cairo's document
+// unfinished and held (a leak the sanitizers reported, turning exit 2
+// into 1), and told cairo's words rather than the write's own reason.
+TEST(Book, AWriteThatFailsIsToldWithItsReasonAndExitCode2) {
+  TempDir dir;
+  RunOptions o;
+  o.args = {"-c", "ulimit -f 64; exec \"$0\" \"$@\"", kChart, "--book", kRoyal, "I1", dir.file("b.pdf")};
+  const RunResult limited = fakes::run_built_program("/bin/sh", o);
+  EXPECT_EQ(limited.exit_code, 2) << limited.err;
+  EXPECT_NE(limited.err.find("cannot write " + dir.file("b.pdf") + ": File too large"), std::string::npos)
+      << limited.err;
+  EXPECT_FALSE(dir.exists("b.pdf"));
+  EXPECT_EQ(fakes::names_in(dir.path()), std::vector<std::string>{});  // no temporary file left
+}
+
 TEST(Book, SingularAndPluralInTheBooksCounts) {
   TempDir dir;
   dir.write("one.ged", "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Anna /Miller/\n1 BIRT\n2 DATE 1801\n0 TRLR\n");
