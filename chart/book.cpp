@@ -221,48 +221,13 @@ bool write_indexed_pdf(const Run& core, const preview::Printout& printout, const
   return true;
 }
 
-namespace {
-
-// A picture option, whether it was given, and where it does something.
-struct PictureUse {
-  const char* option;
-  bool given;
-  bool works;
-  const char* what;  // what it is for
-};
-
-}  // namespace
-
 shell::Result refuse_idle_options(const Options& o, shell::OutputFormat format) {
-  using shell::OutputFormat;
-  const preview::OutputOptions& p = o.picture.output;
-  const bool pdf = format == OutputFormat::kPdf;
-  const bool png = format == OutputFormat::kPng;
-  const preview::PdfLayout layout = p.layout;
-  const PictureUse uses[] = {
-      {"--index", o.index, pdf, "it adds the name index to a PDF"},
-      {"--paper", o.picture.page_given, pdf, "it is a PDF's page"},
-      {"--margin", p.margin != 0.25, pdf, "it is a PDF's margin"},
-      {o.picture.layout_option.empty() ? "--tiles" : o.picture.layout_option.c_str(),
-       layout != preview::PdfLayout::kFit, pdf, "it lays out a PDF's pages"},
-      {"--scale", p.scale != 1, pdf && layout == preview::PdfLayout::kTiles, "it sizes the chart on --tiles"},
-      {"--overlap", p.overlap != 0.5, pdf && layout == preview::PdfLayout::kTiles, "it joins the pages of --tiles"},
-      {"--poster-height", p.poster_height != 0, pdf && layout == preview::PdfLayout::kPoster,
-       "it sizes a --poster"},
-      {"--trim", p.trim, png, "it crops a PNG"},
-      {"--dpi", p.dpi != 0, png || pdf, "it is a PNG's or a PDF's resolution"},
-      {"--crisp", p.crisp, png || pdf, "it draws a PNG's or a PDF's dots"},
-      {"--as-printed", !p.upright, png || (pdf && layout == preview::PdfLayout::kActualSize),
-       "it turns a PNG or an --actual-size PDF"},
-  };
-  const std::string output = format == OutputFormat::kPdf && layout == preview::PdfLayout::kFit
-                                 ? "fitted sheets of a PDF"
-                                 : format == OutputFormat::kPdf ? "this PDF" : shell::format_name(format);
-  for (const PictureUse& u : uses) {
-    if (u.given && !u.works) {
-      return usage_error(std::string(u.option) + " does nothing for " + output + ": " + u.what);
-    }
+  if (o.index && format != shell::OutputFormat::kPdf) {
+    return usage_error(std::string("--index does nothing for ") + shell::format_name(format) +
+                       ": it adds the name index to a PDF");
   }
+  const std::string idle = preview::idle_picture_option(o.picture, format);
+  if (!idle.empty()) return usage_error(idle);
   return shell::Result::go_on();
 }
 

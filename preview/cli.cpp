@@ -108,6 +108,9 @@ shell::Result check_operands(Options* o) {
     return usage_error("--text prints to standard output: give no OUTPUT, not '" + o->files[1] + "'");
   }
   if (o->output == nullptr && o->format != shell::OutputFormat::kNone) return usage_error("--format needs an OUTPUT");
+  const std::string idle = idle_picture_option(o->picture, o->text ? shell::OutputFormat::kText : o->format,
+                                               o->stats ? "--stats" : "a check without OUTPUT");
+  if (!idle.empty()) return usage_error(idle);
   return shell::Result::go_on();
 }
 

@@ -117,4 +117,46 @@ std::vector<shell::Option> picture_options(PictureOptions* p) {
   return options;
 }
 
+namespace {
+
+// A picture option, whether it was given, and where it does something.
+struct PictureUse {
+  const char* option;
+  bool given;
+  bool works;
+  const char* what;  // what it is for
+};
+
+}  // namespace
+
+std::string idle_picture_option(const PictureOptions& o, shell::OutputFormat format, const char* no_picture) {
+  using shell::OutputFormat;
+  const OutputOptions& p = o.output;
+  const bool pdf = format == OutputFormat::kPdf;
+  const bool png = format == OutputFormat::kPng;
+  const PdfLayout layout = p.layout;
+  const PictureUse uses[] = {
+      {"--paper", o.page_given, pdf, "it is a PDF's page"},
+      {"--margin", p.margin != 0.25, pdf, "it is a PDF's margin"},
+      {o.layout_option.empty() ? "--tiles" : o.layout_option.c_str(), layout != PdfLayout::kFit, pdf,
+       "it lays out a PDF's pages"},
+      {"--scale", p.scale != 1, pdf && layout == PdfLayout::kTiles, "it sizes the chart on --tiles"},
+      {"--overlap", p.overlap != 0.5, pdf && layout == PdfLayout::kTiles, "it joins the pages of --tiles"},
+      {"--poster-height", p.poster_height != 0, pdf && layout == PdfLayout::kPoster, "it sizes a --poster"},
+      {"--trim", p.trim, png, "it crops a PNG"},
+      {"--dpi", p.dpi != 0, png || pdf, "it is a PNG's or a PDF's resolution"},
+      {"--crisp", p.crisp, png || pdf, "it draws a PNG's or a PDF's dots"},
+      {"--as-printed", !p.upright, png || (pdf && layout == PdfLayout::kActualSize),
+       "it turns a PNG or an --actual-size PDF"},
+  };
+  const std::string output = pdf && layout == PdfLayout::kFit ? "fitted sheets of a PDF"
+                             : pdf                            ? "this PDF"
+                             : format == OutputFormat::kNone  ? no_picture
+                                                              : shell::format_name(format);
+  for (const PictureUse& u : uses) {
+    if (u.given && !u.works) return std::string(u.option) + " does nothing for " + output + ": " + u.what;
+  }
+  return {};
+}
+
 }  // namespace kin::preview

@@ -15,6 +15,7 @@
 #include "preview/output_options.h"
 #include "preview/stream_stats.h"
 #include "shell/command_line.h"
+#include "shell/output_format.h"
 
 namespace kin::preview {
 
@@ -43,5 +44,14 @@ bool take_picture_option(const std::string& name, const char* value, PictureOpti
 // Every picture option as a row of the shell's option table, taking its
 // value into *p (which must outlive the table).
 std::vector<shell::Option> picture_options(PictureOptions* p);
+
+// The message for the first picture option given that does nothing for a
+// picture in `format` (a PDF with the layout p gives), such as "--trim does
+// nothing for svg: it crops a PNG", so that no option is taken and then
+// silently left unused; empty when each one given does something.
+// OutputFormat::kNone is a run that draws no picture, called `no_picture`
+// in the message ("--stats").
+std::string idle_picture_option(const PictureOptions& p, shell::OutputFormat format,
+                                const char* no_picture = "no picture");
 
 }  // namespace kin::preview

@@ -130,5 +130,40 @@ TEST(PictureOptions, WrongValuesAreToldAndChangeNothing) {
   }
 }
 
+// Each option given is either used by the picture asked for or named as
+// doing nothing for it, so that a user who asks for a cropped SVG or a
+// crisp --stats learns that nothing of the kind was made.
+TEST(PictureOptions, AnOptionThePictureDoesNotUseIsNamed) {
+  using shell::OutputFormat;
+  struct Case {
+    std::vector<Given> options;
+    OutputFormat format;
+    std::string idle;  // "" when every option is used
+  };
+  const Case cases[] = {
+      {{{"dpi", "300"}, {"crisp", nullptr}, {"trim", nullptr}, {"as-printed", nullptr}}, OutputFormat::kPng, ""},
+      {{{"dpi", "300"}, {"crisp", nullptr}, {"paper", "a4"}, {"margin", "0.5"}}, OutputFormat::kPdf, ""},
+      {{{"tiles", nullptr}, {"scale", "0.5"}, {"overlap", "1"}}, OutputFormat::kPdf, ""},
+      {{{"poster", nullptr}, {"poster-height", "30"}}, OutputFormat::kPdf, ""},
+      {{{"actual-size", nullptr}, {"as-printed", nullptr}}, OutputFormat::kPdf, ""},
+      {{{"paper-width", "13.6"}}, OutputFormat::kText, ""},
+      {{{"dpi", "300"}}, OutputFormat::kSvg, "--dpi does nothing for svg: it is a PNG's or a PDF's resolution"},
+      {{{"trim", nullptr}}, OutputFormat::kPdf, "--trim does nothing for fitted sheets of a PDF: it crops a PNG"},
+      {{{"tiles", nullptr}}, OutputFormat::kPng, "--tiles does nothing for png: it lays out a PDF's pages"},
+      {{{"poster", nullptr}}, OutputFormat::kSvg, "--poster does nothing for svg: it lays out a PDF's pages"},
+      {{{"tiles", nullptr}, {"poster-height", "30"}}, OutputFormat::kPdf,
+       "--poster-height does nothing for this PDF: it sizes a --poster"},
+      {{{"as-printed", nullptr}}, OutputFormat::kPdf,
+       "--as-printed does nothing for fitted sheets of a PDF: it turns a PNG or an --actual-size PDF"},
+      {{{"margin", "1"}}, OutputFormat::kText, "--margin does nothing for text: it is a PDF's margin"},
+      {{{"crisp", nullptr}}, OutputFormat::kNone, "--crisp does nothing for --stats: it draws a PNG's or a PDF's dots"},
+  };
+  for (const Case& c : cases) {
+    PictureOptions p;
+    ASSERT_EQ(take(c.options, &p), "");
+    EXPECT_EQ(idle_picture_option(p, c.format, "--stats"), c.idle) << c.options[0].name;
+  }
+}
+
 }  // namespace
 }  // namespace kin::preview

@@ -77,6 +77,12 @@ TEST_F(CommandLine, AnOptionMeansTheSameInEveryProgramThatTakesIt) {
       {{"--crisp=yes"}, kChart | kPreview, 1, "option '--crisp=yes' takes no value"},
       {{"--format", "pdf"}, kChart | kPreview, 0, ""},
       {{"--format=jpg"}, kChart | kPreview, 1, "--format is "},
+      // Both write fitted sheets of a PDF here: an option for another
+      // picture is refused in the same words, not taken and left unused.
+      {{"--trim"}, kChart | kPreview, 1, "--trim does nothing for fitted sheets of a PDF: it crops a PNG"},
+      {{"--overlap", "1"}, kChart | kPreview, 1,
+       "--overlap does nothing for fitted sheets of a PDF: it joins the pages of --tiles"},
+      {{"--tiles", "--overlap", "1"}, kChart | kPreview, 0, ""},
       {{"--frobnicate"}, 0, 1, ""},
       {{"-x"}, 0, 1, "unknown option '-x'"},
       {{"--help=me"}, kAll, 1, "option '--help=me' takes no value"},
