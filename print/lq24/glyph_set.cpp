@@ -229,7 +229,9 @@ constexpr Sheet FONT[] = {
     // stems, the ring a small closed o, the circumflex a wide roof. The
     // cedillas hang below the baseline. Capitals with an accent are drawn
     // shorter under it: A-diaeresis, O and U two rows, under dots one row
-    // high, so that they stay taller than a, o and u; E two rows, its acute
+    // high, so that they stay taller than a, o and u (the dots of
+    // A-diaeresis stand inside its stems: over the stems they read as the
+    // stems' tops, and the word read without them); E two rows, its acute
     // resting on its top bar; N three rows. A keeps the two-row strokes of
     // the pictured "A", and under its ring it is four rows shorter.
     {"\x80\x81\x82\x83\x84\x85\x86\x87",
@@ -248,7 +250,7 @@ constexpr Sheet FONT[] = {
       "...#.... ........ ........ ........ ........ ........ ........ ...#....",
       "..##.... ........ ........ ........ ........ ........ ........ ..##...."}},
     {"\x88\x89\x8A\x8B\x8C\x8D\x8E\x8F",
-     {"..##.... ........ ..##.... ........ ..##.... ..##.... ##...##. ..###...",
+     {"..##.... ........ ..##.... ........ ..##.... ..##.... .#...#.. ..###...",
       ".#..#... .#..#... ...##... .#..#... .#..#... ...##... ........ .#...#..",
       "#....#.. .#..#... ....##.. .#..#... #....#.. ....##.. ..###... ..###...",
       "........ ........ ........ ........ ........ ........ .##.##.. ........",
