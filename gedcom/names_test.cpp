@@ -2,7 +2,7 @@
 // for the field separators.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -92,14 +92,15 @@ TEST(Report, NameFromItsPartsOrItsText) {
 
 // A name or date of a megabyte in another script: only its head is read
 // (it took a minute when the whole value was transliterated before the cut).
+// The bound is on processor time, which a loaded machine does not stretch.
 TEST(Report, ALongValueInAnotherScriptIsCutBeforeItIsTransliterated) {
   std::string cyrillic;
   for (int i = 0; i < 100000; ++i) cyrillic += "\xD0\x96\xD0\xB0\xD1\x80\xD0\xB0 ";  // "Zara" in Latin letters
   std::string g = "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME " + cyrillic + "/" + cyrillic + "/\n1 BIRT\n2 DATE " +
                   cyrillic + "1850\n0 TRLR\n";
-  auto start = std::chrono::steady_clock::now();
+  const std::clock_t start = std::clock();
   std::vector<Back> back = read_back(report_of(g, "I1"));
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
   ASSERT_EQ(back.size(), 1u);
   EXPECT_EQ(back[0].given.substr(0, 5), "Zara ");
   EXPECT_LT(seconds, 5.0);

@@ -20,12 +20,14 @@ namespace kin::preview {
 namespace {
 
 
-// One run of the preview with what it cost: its peak resident memory and
-// its wall-clock time. Standard output is thrown away.
+// One run of the preview with what it cost: its peak resident memory, its
+// processor time (the work it did, whatever else holds the cores) and its
+// time on the clock. Standard output is thrown away.
 struct Cost {
   int exit_code = -1;
   std::string err;
   double peak_mib = 0;
+  double cpu_seconds = 0;
   double seconds = 0;
 };
 
@@ -51,6 +53,7 @@ Cost measure(const std::vector<std::string>& args, const TempDir& dir) {
   c.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   c.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   c.peak_mib = static_cast<double>(usage.ru_maxrss) / 1024;
+  c.cpu_seconds = kin::fakes::cpu_seconds(usage);
   c.err = dir.read("stderr.txt");
   return c;
 }
@@ -67,7 +70,9 @@ constexpr size_t FIFTY_MB = size_t{50} << 20;
 // PNG and minutes for the PDF. Its paper runs past the longest chart, so it
 // is refused at the feed that runs past; a stream as large whose paper stays
 // within (a chart behind 50 MB of carriage returns) is read whole. Either
-// way every run stays under 64 MiB and 2 s per 100 MB.
+// way every run stays under 64 MiB and 2 s of processor time per 100 MB
+// (about a tenth of that unloaded; the clock is no measure on a machine
+// whose cores others hold, and reads 0.8 s there).
 TEST(PreviewBounds, PaperPastTheLongestChartIsRefusedAndAnyRunStaysSmall) {
   TempDir dir;
   dir.write("feeds.prn", std::string(FIFTY_MB, '\n'));
@@ -94,11 +99,11 @@ TEST(PreviewBounds, PaperPastTheLongestChartIsRefusedAndAnyRunStaysSmall) {
       const Cost cost = measure(args, dir);
       EXPECT_EQ(cost.exit_code, c.exit_code) << cost.err;
       EXPECT_TRUE(has(cost.err, c.says)) << cost.err;
-      std::printf("%s %s: %.0f ms, peak memory %.1f MiB\n", c.stream.c_str(), how[0].c_str(),
-                  cost.seconds * 1000, cost.peak_mib);
+      std::printf("%s %s: %.0f ms of processor time (%.0f ms on the clock), peak memory %.1f MiB\n",
+                  c.stream.c_str(), how[0].c_str(), cost.cpu_seconds * 1000, cost.seconds * 1000, cost.peak_mib);
 #ifndef PREVIEW_UNDER_ASAN
       EXPECT_LT(cost.peak_mib, 64);
-      EXPECT_LT(cost.seconds, 1.0);  // 2 s per 100 MB
+      EXPECT_LT(cost.cpu_seconds, 1.0);  // 2 s per 100 MB
 #endif
     }
   }

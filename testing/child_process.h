@@ -1,6 +1,8 @@
 // Runs a built program as a child process, for end-to-end tests.
 #pragma once
 
+#include <sys/resource.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +14,10 @@ struct RunResult {
   std::string out;      // standard output
   std::string err;      // standard error
   bool timed_out = false;
+  // The processor time the program took (user and system, with the
+  // children it waited for). Unlike the time on the clock it does not grow
+  // when other processes hold the cores, so it measures the work a run did.
+  double cpu_seconds = 0;
 };
 
 struct RunOptions {
@@ -29,6 +35,9 @@ struct RunOptions {
 // (65534), so that file modes bind; otherwise does nothing. False when it
 // could not.
 bool become_unprivileged();
+
+// The processor time, user and system, that `usage` records.
+double cpu_seconds(const rusage& usage);
 
 // Runs `program` with the options; standard input is a pipe fed with
 // options.input and then closed.

@@ -92,6 +92,12 @@ void PtyRun::type(const std::string& keys) {
   }
 }
 
+size_t PtyRun::typed_waiting() const {
+  int n = 0;
+  if (ioctl(slave_, FIONREAD, &n) != 0) return 0;
+  return static_cast<size_t>(n);
+}
+
 size_t PtyRun::printer_waiting() const {
   int n = 0;
   if (fifo_ < 0 || ioctl(fifo_, FIONREAD, &n) != 0) return 0;
@@ -164,6 +170,15 @@ bool PtyRun::wait_stopped(int timeout_ms) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   while (running_ && !stopped_ && ms_left(deadline) > 0) pump(ms_left(deadline));
   return stopped_;
+}
+
+bool PtyRun::wait_until(const std::function<bool()>& done, int timeout_ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    if (done()) return true;
+    if (ms_left(deadline) == 0) return false;
+    pump(ms_left(deadline));
+  }
 }
 
 bool PtyRun::wait_exit(int timeout_ms, bool drain) {

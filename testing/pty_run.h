@@ -6,6 +6,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -23,6 +24,10 @@ class PtyRun {
   PtyRun& operator=(const PtyRun&) = delete;
 
   void type(const std::string& keys);
+  // Bytes typed that wait on the program's side of the terminal for it to
+  // read them. A key crosses the terminal a moment after it is typed, and
+  // on a loaded machine that moment has no bound a test should guess.
+  size_t typed_waiting() const;
   void drain_printer(bool on) { draining_ = on; }
   // Bytes waiting in the printer's FIFO; takes n of them (or all there are).
   size_t printer_waiting() const;
@@ -32,6 +37,8 @@ class PtyRun {
   // Each waits at most timeout_ms; false on timeout.
   bool wait_for_output(const std::string& text, int timeout_ms = 30000);
   bool wait_stopped(int timeout_ms = 30000);
+  // Until done() holds, taking the program's output meanwhile.
+  bool wait_until(const std::function<bool()>& done, int timeout_ms = 30000);
   // Drains the printer meanwhile unless told not to (a printer that takes
   // nothing more).
   bool wait_exit(int timeout_ms = 60000, bool drain = true);

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -88,26 +87,25 @@ struct BadReport {
   size_t printer_bytes;   // 0: no printer file at all
 };
 
-RunResult run_with_reply(const std::string& program, const TempDir& dir, const std::string& reply,
-                         double* seconds) {
+RunResult run_with_reply(const std::string& program, const TempDir& dir, const std::string& reply) {
   RunOptions options;
   options.input = reply + "\n";
   options.cwd = dir.path();
   options.env = {{"KINPRINT_PRINTER", ""}};
   options.timeout_seconds = 60;
-  const auto start = std::chrono::steady_clock::now();
-  RunResult r = fakes::run_built_program(program, options);
-  *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return r;
+  return fakes::run_built_program(program, options);
 }
 
-// A run that ended within the time bound with `tail` on the console after
-// the prompt, `exit_code`, and a printer file of `printer_bytes` (0: no
-// printer file at all).
-void expect_ending(const RunResult& r, double seconds, const TempDir& dir, const std::string& tail,
-                   int exit_code, size_t printer_bytes) {
+// A run that ended (no hang: within the run's time-out) and within the
+// bound of work, with `tail` on the console after the prompt, `exit_code`,
+// and a printer file of `printer_bytes` (0: no printer file at all). The
+// work is the processor time, which the other processes of a loaded machine
+// do not stretch as they do the time on the clock; the costliest report
+// here takes 0.1 s of it, 0.7 s under the sanitizers.
+void expect_ending(const RunResult& r, const TempDir& dir, const std::string& tail, int exit_code,
+                   size_t printer_bytes) {
   ASSERT_FALSE(r.timed_out);
-  EXPECT_LT(seconds, 30.0);
+  EXPECT_LT(r.cpu_seconds, 10.0);
   EXPECT_EQ(r.exit_code, exit_code);
   EXPECT_TRUE(ends_with(r.out, kPrompt + tail)) << r.out.substr(r.out.size() > 300 ? r.out.size() - 300 : 0);
   if (printer_bytes == 0) {
@@ -125,9 +123,8 @@ TEST_P(BadReportTest, EndsAsDocumentedWithinTheTimeBound) {
   const BadReport& c = GetParam();
   TempDir dir;
   dir.write("report.txt", c.bytes());
-  double seconds = 0;
-  RunResult r = run_with_reply(*c.program, dir, "report.txt", &seconds);
-  ASSERT_NO_FATAL_FAILURE(expect_ending(r, seconds, dir, c.tail, c.exit_code, c.printer_bytes));
+  RunResult r = run_with_reply(*c.program, dir, "report.txt");
+  ASSERT_NO_FATAL_FAILURE(expect_ending(r, dir, c.tail, c.exit_code, c.printer_bytes));
   EXPECT_EQ(r.err, "");
 }
 
@@ -254,10 +251,9 @@ TEST_P(FifoReplyTest, IsReadToItsEnd) {
     EXPECT_EQ(write(fd, c.content.data(), c.content.size()), static_cast<ssize_t>(c.content.size()));
     close(fd);
   });
-  double seconds = 0;
-  RunResult r = run_with_reply(kIbm, dir, "report.fifo", &seconds);
+  RunResult r = run_with_reply(kIbm, dir, "report.fifo");
   writer.join();
-  expect_ending(r, seconds, dir, c.tail, c.exit_code, c.printer_bytes);
+  expect_ending(r, dir, c.tail, c.exit_code, c.printer_bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(

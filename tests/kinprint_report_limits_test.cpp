@@ -62,7 +62,8 @@ TEST(KinprintReportLimits, ConcBombOfTenThousandLinesNeededGigabytes) {
 
 // A sparse file of 3 GiB was read whole (9.5 s, 3 GB) before it was
 // refused as larger than 2 GiB; its size refuses it now, before any byte is
-// read.
+// read: the run takes the processor for no more than starting takes, where
+// reading the file took seconds of it.
 TEST(KinprintReportLimits, ASparseFileOfThreeGibWasReadWholeBeforeItWasRefused) {
   TempDir dir;
   dir.write("huge.ged", "0 HEAD\n");
@@ -70,9 +71,9 @@ TEST(KinprintReportLimits, ASparseFileOfThreeGibWasReadWholeBeforeItWasRefused) 
   RunOptions o;
   o.args = {"huge.ged", "I1"};
   o.cwd = dir.path();
-  o.timeout_seconds = 5;
   RunResult r = fakes::run_built_program(KINPRINT_REPORT, o);
   EXPECT_FALSE(r.timed_out);
+  EXPECT_LT(r.cpu_seconds, 1.0);
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(r.err, "kinprint-report: cannot read huge.ged: it is larger than 2 GiB\n");
 }

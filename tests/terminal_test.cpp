@@ -41,17 +41,21 @@ class TerminalTest : public ::testing::Test {
     ASSERT_TRUE(run_->key_mode());
   }
 
-  // A key typed on a pseudo-terminal reaches the program's side a moment
-  // later; let it arrive before the printer moves on.
-  void press(const std::string& keys) {
+  // Types `keys`, which pause printing, and waits until they have crossed
+  // the pseudo-terminal: they wait for the program to read them, or it has
+  // read them and paused. A key still on its way when the printer moves on
+  // could come after the last unit (a loaded machine takes its time).
+  bool press(const std::string& keys) {
+    const size_t pauses = count(run_->console(), kPause);
     run_->type(keys);
-    usleep(100 * 1000);
+    return run_->wait_until(
+        [&] { return run_->typed_waiting() >= keys.size() || count(run_->console(), kPause) > pauses; });
   }
 
   // Presses `keys` while the printer takes all it is sent; true once the
   // pause prompt is shown.
   bool pause_with(const std::string& keys) {
-    press(keys);
+    if (!press(keys)) return false;
     run_->drain_printer(true);
     return run_->wait_for_output(kPause);
   }
@@ -59,8 +63,7 @@ class TerminalTest : public ::testing::Test {
   // Continues the stopped program; true once it is in key mode again.
   bool continue_into_key_mode() {
     kill(run_->pid(), SIGCONT);
-    for (int i = 0; i < 500 && !run_->key_mode(); ++i) usleep(10 * 1000);
-    return run_->key_mode();
+    return run_->wait_until([&] { return run_->key_mode(); });
   }
 
   // The chart of a run without any key or signal.
@@ -90,7 +93,7 @@ TEST_F(TerminalTest, EscAtThePauseCancelsAndRestoresTheTerminal) {
 TEST_F(TerminalTest, CursorKeyPausesAndResumesAtOnce) {
   const std::string full = undisturbed_chart();
   start_printing();
-  press("\x1b[A");  // two codes: the key that interrupts and its answer
+  ASSERT_TRUE(press("\x1b[A"));  // two codes: the key that interrupts and its answer
   run_->drain_printer(true);
   ASSERT_TRUE(run_->wait_exit()) << "waited for another key: " << run_->console();
   EXPECT_EQ(run_->exit_code(), 0);
@@ -168,11 +171,11 @@ TEST_F(TerminalTest, CtrlSPausesAndAltKeyDoesNotCancel) {
   const std::string full = undisturbed_chart();
   start_printing();
   EXPECT_EQ(run_->mode().c_iflag & (IXON | IXOFF), 0u);
-  press("\x13");
+  ASSERT_TRUE(press("\x13")) << "Ctrl-S never reached the program";
   run_->drain_printer(true);
-  ASSERT_TRUE(run_->wait_for_output(kPause, 10000)) << "Ctrl-S froze printing: " << run_->console();
+  ASSERT_TRUE(run_->wait_for_output(kPause)) << "Ctrl-S froze printing: " << run_->console();
   run_->type("\x1bx");
-  ASSERT_TRUE(run_->wait_for_output(kPause + kPause, 10000)) << run_->console();
+  ASSERT_TRUE(run_->wait_for_output(kPause + kPause)) << run_->console();
   run_->type("y");
   ASSERT_TRUE(run_->wait_exit());
   EXPECT_EQ(run_->exit_code(), 0);
@@ -215,7 +218,7 @@ std::string preview_end(const TempDir& dir, const std::string& stream) {
 // still ends it within two seconds, the terminal restored.
 TEST_F(TerminalTest, SignalEndsWithinTwoSecondsWhenThePrinterTakesNothing) {
   start_printing();
-  usleep(300 * 1000);  // the printer's FIFO and the program's buffer fill up
+  wait_printer_full(*run_);
   const auto start = std::chrono::steady_clock::now();
   kill(run_->pid(), SIGTERM);
   ASSERT_TRUE(run_->wait_exit(10000, false));

@@ -262,8 +262,9 @@ TEST_F(PtyConsole, KeyWaitingCountsTheSecondCodeOfASequence) {
   PosixConsole con(slave_, master_);
   con.enter_key_mode();
   type("\x1b[C");
-  // The bytes may take a moment to cross the pseudo-terminal.
-  for (int i = 0; i < 100 && !con.key_waiting(); ++i) usleep(10000);
+  // The bytes take a moment to cross the pseudo-terminal, a long one on a
+  // loaded machine.
+  for (int i = 0; i < 3000 && !con.key_waiting(); ++i) usleep(10000);
   ASSERT_TRUE(con.key_waiting());
   EXPECT_EQ(con.read_key(), 0);
   EXPECT_TRUE(con.key_waiting());
