@@ -24,12 +24,18 @@ constexpr uint32_t NONE = XrefTable::EMPTY_SLOT;
 
 // A link as read: its owner (a person for FAMS and FAMC, a family for
 // HUSB, WIFE and CHIL, numbered within its stretch until the stretches are
-// joined) and the xref it names, with that xref's hash.
+// joined) and the xref it names: its place, its hash and what a slot of
+// the index keeps of it, made while its line is at hand, so that the
+// lookup need not read the file again.
 struct Link {
   uint32_t owner;
   uint32_t hash;
-  Text target;
+  uint32_t offset;  // of the xref in the file's bytes
+  uint32_t a;       // and its XrefTable::Words, kept apart to make no gap
+  uint64_t b;
+  XrefTable::Words words() const { return {a, b}; }
 };
+static_assert(sizeof(Link) == 24, "a big file holds millions");
 
 // A record's xref as the index takes it: the record's number (within its
 // stretch until the stretches are joined), the xref's hash and the words
@@ -38,8 +44,10 @@ struct Link {
 struct Key {
   uint32_t index;
   uint32_t hash;
-  Text xref;
-  uint64_t a, b;
+  uint32_t offset;  // of the xref in the file's bytes (the words are 0 when it has none)
+  uint32_t a;       // and its XrefTable::Words, kept apart to make no gap
+  uint64_t b;
+  XrefTable::Words words() const { return {a, b}; }
 };
 
 using Pairs = std::vector<std::pair<uint32_t, uint32_t>>;
@@ -185,8 +193,13 @@ class RecordBuilder {
   }
 
   void key(std::vector<Key> (&keys)[XrefIndex::SHARDS], size_t index, std::string_view xref) {
-    Key k{static_cast<uint32_t>(index), hash_of(xref), text_of(xref), 0, 0};
-    XrefTable::words(xref, k.hash, end_, &k.a, &k.b);
+    const uint32_t hash = hash_of(xref);
+    Key k{static_cast<uint32_t>(index), hash, text_of(xref).offset, 0, 0};
+    if (!xref.empty()) {
+      const XrefTable::Words w = XrefTable::words_of(xref, hash, end_);
+      k.a = w.a;
+      k.b = w.b;
+    }
     keys[XrefIndex::shard_of(k.hash)].push_back(k);
   }
 
@@ -209,7 +222,10 @@ class RecordBuilder {
     if (kind < 0) return;
     uint32_t owner = static_cast<uint32_t>(kind <= FAMC ? s_.people.size() - 1 : s_.families.size() - 1);
     std::string_view target = trim(line.value);
-    s_.links[kind].push_back({owner, hash_of(target), text_of(target)});
+    if (target.empty() || target == "@VOID@") return;  // names nobody, on purpose
+    const uint32_t hash = hash_of(target);
+    const XrefTable::Words w = XrefTable::words_of(target, hash, end_);
+    s_.links[kind].push_back({owner, hash, static_cast<uint32_t>(target.data() - base_), w.a, w.b});
   }
 
   Stretch& s_;
@@ -335,22 +351,26 @@ void place_records(File::Data& d, std::vector<Stretch>& stretches) {
 
 // The xref index, each shard filled by one thread: people, then families,
 // each in file order, so the first record of an xref wins and a later one
-// is marked as a duplicate.
-void build_index(File::Data& d, std::vector<Stretch>& stretches) {
+// is marked as a duplicate. True when there is one.
+bool build_index(File::Data& d, std::vector<Stretch>& stretches) {
+  bool duplicate[XrefIndex::SHARDS] = {};
   threads::parallel_for(XrefIndex::SHARDS, [&](size_t shard) {
     XrefTable& table = d.xrefs.shard[shard];
     size_t n = 0;
     for (const Stretch& s : stretches) n += s.person_keys[shard].size() + s.family_keys[shard].size();
+    table.base = d.bytes.data();
     table.reserve(n);
     auto insert = [&](std::vector<Key>& keys, bool person) {
       for (size_t j = 0; j < keys.size(); ++j) {
         // The slot of a key some way ahead fetched while this one goes in.
         if (j + 16 < keys.size()) table.prefetch(keys[j + 16].hash);
         const Key& key = keys[j];
-        std::string_view k = d.view(key.xref);
-        if (k.empty()) continue;
+        if (key.a == 0 && key.b == 0) continue;  // a record without an xref
+        const XrefTable::Words w = key.words();
+        std::string_view k(d.bytes.data() + key.offset, w.size());
         uint32_t value = person ? key.index : key.index | XrefTable::FAMILY_BIT;
-        if (table.insert(XrefTable::Key(k, key.hash, key.a, key.b), value)) continue;
+        if (table.insert(XrefTable::Key(k, key.hash, w), value)) continue;
+        duplicate[shard] = true;
         if (person) d.people[key.index].duplicate = 1;
         else d.families[key.index].duplicate = true;
       }
@@ -359,15 +379,17 @@ void build_index(File::Data& d, std::vector<Stretch>& stretches) {
     for (Stretch& s : stretches) insert(s.person_keys[shard], true);
     for (Stretch& s : stretches) insert(s.family_keys[shard], false);
   });
+  return std::find(duplicate, duplicate + XrefIndex::SHARDS, true) != duplicate + XrefIndex::SHARDS;
 }
 
 // Every link of a stretch looked up, its answer kept as a pair for the
 // list of its owner and sent as a pair to the stretch of its target. The
 // lookups, at random all over the table, each miss the cache: the slots of
-// the links a few places ahead are fetched while one is looked up.
-void resolve_links(const File::Data& d, const Bases& bases, Stretch& s) {
+// the links a few places ahead are fetched while one is looked up. The
+// links of a record with a duplicate xref are passed over.
+void resolve_links(const File::Data& d, const Bases& bases, bool any_duplicate, Stretch& s) {
   constexpr size_t AHEAD = 16;
-  const char* end = d.bytes.data() + d.bytes.size();
+  const char* base = d.bytes.data();
   for (int list = 0; list < LISTS; ++list) s.sent[list].resize(bases.people.size() - 1);
   for (int kind = 0; kind < LINK_KINDS; ++kind) {
     const bool from_family = kind >= PARTNER;
@@ -377,12 +399,9 @@ void resolve_links(const File::Data& d, const Bases& bases, Stretch& s) {
     for (size_t k = 0; k < links.size(); ++k) {
       if (k + AHEAD < links.size()) d.xrefs.prefetch(links[k + AHEAD].hash);
       const Link& l = links[k];
-      bool owner_gone = from_family ? d.families[l.owner].duplicate : d.people[l.owner].duplicate;
-      std::string_view target = d.view(l.target);
-      if (owner_gone || target.empty() || target == "@VOID@") continue;
-      XrefTable::Key key(target, l.hash, 0, 0);
-      XrefTable::words(target, l.hash, end, &key.a, &key.b);
-      uint32_t v = d.xrefs.find(key);
+      if (any_duplicate && (from_family ? d.families[l.owner].duplicate : d.people[l.owner].duplicate)) continue;
+      const XrefTable::Words w = l.words();
+      uint32_t v = d.xrefs.find(XrefTable::Key(std::string_view(base + l.offset, w.size()), l.hash, w));
       if (v != NONE) {
         bool is_family = (v & XrefTable::FAMILY_BIT) != 0;
         v = is_family == !from_family ? v & ~XrefTable::FAMILY_BIT : NONE;
@@ -390,7 +409,7 @@ void resolve_links(const File::Data& d, const Bases& bases, Stretch& s) {
       if (v == NONE) {
         if (from_family) {
           ++s.missing;
-          s.first_missing = std::min(s.first_missing, l.target.offset);
+          s.first_missing = std::min(s.first_missing, l.offset);
         }
         continue;
       }
@@ -493,13 +512,13 @@ void build_lists(File::Data& d, const Bases& bases, const std::vector<Stretch>& 
 // their FAMS lines name, in that order, then in those that name them as a
 // partner; a family's children are its CHIL lines, then the people whose
 // FAMC names it.
-void link_records(File::Data& d, std::vector<Stretch>& stretches) {
+void link_records(File::Data& d, bool any_duplicate, std::vector<Stretch>& stretches) {
   Bases bases;
   for (const Stretch& s : stretches) {
     bases.people.push_back(bases.people.back() + s.person_count);
     bases.families.push_back(bases.families.back() + s.family_count);
   }
-  threads::parallel_for(stretches.size(), [&](size_t i) { resolve_links(d, bases, stretches[i]); });
+  threads::parallel_for(stretches.size(), [&](size_t i) { resolve_links(d, bases, any_duplicate, stretches[i]); });
   build_lists(d, bases, stretches);
 }
 
@@ -541,8 +560,7 @@ Result File::Data::parse() {
   if (bytes.size() > MAX_FILE_BYTES)
     return Result{EXIT_FILE, "cannot read " + name + ": it is larger than 2 GiB\n"};
   const char* base = bytes.data();
-  const char* end = base + bytes.size();
-  std::vector<Stretch> stretches = cut_stretches(base, end);
+  const char* end = base + bytes.size();std::vector<Stretch> stretches = cut_stretches(base, end);
   read_stretches(stretches, bytes, detect_charset);
   size_t used = 0;
   if (Result r = stretches_used(stretches, name, &used); !r.ok()) return r;
@@ -550,8 +568,8 @@ Result File::Data::parse() {
     charset = charset_of(stretches, used);
   stretches.resize(used);
   place_records(*this, stretches);
-  build_index(*this, stretches);
-  link_records(*this, stretches);
+  const bool any_duplicate = build_index(*this, stretches);
+  link_records(*this, any_duplicate, stretches);
   notes = missing_note(*this, stretches);
   return Result{};
 }

@@ -2,6 +2,7 @@
 // their line, and large files read on several threads.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -185,22 +186,58 @@ TEST(Parse, EachChildOnceInTheOrderOfTheLinksHoweverManyChildren) {
 }
 
 // A key's slot words made from sixteen bytes read at once are those made
-// byte by byte, for every length; where sixteen bytes are not there, or the
-// key is longer, the words are made the careful way.
+// byte by byte, for every length, with at signs and without; where sixteen
+// bytes are not there, or the key is longer, they are made the careful way.
 TEST(XrefTable, AKeysWordsAreTheSameReadAtOnceOrByteByByte) {
-  const std::string text = "@I1234567890ABCDEFG@ and more after it";
-  for (size_t n = 1; n <= 18; ++n) {
-    const std::string_view key(text.data(), n);
-    const uint32_t h = hash_of(key);
-    uint64_t a = 1, b = 1, fast_a = 2, fast_b = 2;
-    XrefTable::words(key, h, &a, &b);
-    XrefTable::words(key, h, text.data() + text.size(), &fast_a, &fast_b);
-    EXPECT_EQ(fast_a, a) << n;
-    EXPECT_EQ(fast_b, b) << n;
-    uint64_t near_a = 3, near_b = 3;  // the bytes end at the key's end
-    XrefTable::words(key, h, key.data() + key.size(), &near_a, &near_b);
-    EXPECT_EQ(near_a, a) << n;
-    EXPECT_EQ(near_b, b) << n;
+  for (const std::string text : {"@I1234567890ABCDEFG@ and more after it", "I1234567890ABCDEFGH and more"}) {
+    for (size_t n = 1; n <= 18; ++n) {
+      // at signs at both ends, for the first text
+      const std::string framed = text.substr(0, n - 1) + "@ and more after it";
+      for (const std::string* bytes : {&text, &framed}) {
+        const std::string_view key(bytes->data(), n);
+        const uint32_t h = hash_of(key);
+        const XrefTable::Words slow = XrefTable::words_of(key, h);
+        EXPECT_EQ(slow.size(), key.size()) << key;
+        for (const char* limit : {bytes->data() + bytes->size(), key.data() + key.size()}) {
+          const XrefTable::Words fast = XrefTable::words_of(key, h, limit);
+          EXPECT_EQ(fast.a, slow.a) << key;
+          EXPECT_EQ(fast.b, slow.b) << key;
+        }
+      }
+    }
+  }
+}
+
+// Keys kept in their slot (up to 11 bytes, 13 with their at signs) and
+// kept by their place, alike in all but their last byte or their at signs,
+// are each found as themselves, in a table that grew past its first size
+// and in one made large enough at once; a key not put in is not found.
+TEST(XrefTable, EveryKeyIsFoundAsItselfInASlotOrByItsPlace) {
+  std::string bytes;
+  std::vector<std::pair<size_t, size_t>> keys;  // offset and size in bytes
+  std::set<std::string> made;
+  for (const char* stem : {"", "@", "I", "@I1", "@I1234567", "@I123456789", "I1234567890", "@I1234567890",
+                           "@I12345678901", "I123456789012", "@I1234567890123", "@LONG-XREF-OF-MANY-BYTES"}) {
+    for (const std::string& last : {std::string(), std::string("@"), std::string("x"), std::string(1, '\0')}) {
+      const std::string key = stem + last;
+      if (key.empty() || !made.insert(key).second) continue;  // each key once
+      keys.emplace_back(bytes.size(), key.size());
+      bytes += key;
+    }
+  }
+  for (bool reserved : {false, true}) {
+    XrefTable table;
+    table.base = bytes.data();
+    if (reserved) table.reserve(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+      EXPECT_TRUE(table.insert(std::string_view(bytes).substr(keys[i].first, keys[i].second), static_cast<uint32_t>(i)));
+    for (size_t i = 0; i < keys.size(); ++i) {
+      const std::string key = bytes.substr(keys[i].first, keys[i].second);  // a copy: found by its bytes
+      EXPECT_EQ(table.find(key), i) << key;
+      EXPECT_FALSE(table.insert(std::string_view(bytes).substr(keys[i].first, keys[i].second), 99)) << key;
+    }
+    for (const char* absent : {"@I9@", "@I1234", "@I12345678901@@", "@LONG-XREF-OF-MANY-BYTES@@", "@I1234567890@x"})
+      EXPECT_EQ(table.find(absent), XrefTable::EMPTY_SLOT) << absent;
   }
 }
 

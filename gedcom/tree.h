@@ -72,105 +72,150 @@ struct Lists {
   const uint32_t* end(uint32_t i) const { return items.data() + start[i + 1]; }
 };
 
+// The tail of a key, up to its last eight bytes, read in whole words:
+// copying a variable count of bytes costs more than hashing them.
+inline uint64_t tail_of(const char* p, size_t n) {
+  uint32_t lo, hi;
+  if (n >= 4) {
+    __builtin_memcpy(&lo, p, 4);
+    __builtin_memcpy(&hi, p + n - 4, 4);
+    return lo | uint64_t{hi} << 32;
+  }
+  if (n == 0) return 0;
+  const auto byte = [&](size_t i) { return uint64_t{static_cast<unsigned char>(p[i])}; };
+  return byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
+}
+
 inline uint32_t hash_of(std::string_view s) {
   uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
   size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
+  for (; i + 8 < s.size(); i += 8) {
     uint64_t w;
     __builtin_memcpy(&w, s.data() + i, 8);
     h = (h ^ w) * 0xFF51AFD7ED558CCDull;
     h ^= h >> 32;
   }
-  uint64_t w = 0;
-  if (i < s.size()) __builtin_memcpy(&w, s.data() + i, s.size() - i);
-  h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+  h = (h ^ tail_of(s.data() + i, s.size() - i)) * 0xC4CEB9FE1A85EC53ull;
   h ^= h >> 29;
   h *= 0xFF51AFD7ED558CCDull;
   return static_cast<uint32_t>(h >> 32);
 }
 
 // Open addressing over the xrefs of all records; a value is a person index,
-// or a family index with the top bit set. A key of up to 16 bytes (nearly
-// every xref) is kept in the slot itself, so a lookup compares two words
-// and never touches the file; a longer one is kept as its place and hash.
+// or a family index with the top bit set. A slot is sixteen bytes, so the
+// table of a large file stays small enough for the cache: a key of up to
+// 11 bytes, or of 13 with its at signs (nearly every xref), is kept in the
+// slot itself, so a lookup compares two words and never touches the file;
+// a longer one is kept as its place in the file's bytes, its hash and its
+// length.
 struct XrefTable {
   static constexpr uint32_t EMPTY_SLOT = 0xFFFFFFFF;
   static constexpr uint32_t FAMILY_BIT = 0x80000000;
-  static constexpr size_t INLINE = 16;
+  static constexpr uint32_t IN_FILE = 0x40000000;  // in a slot's value: the key is kept by its place
+  static constexpr size_t INLINE = 11;
+  // What a slot keeps of a key. In the slot: its length (1 to 13) in the
+  // low byte of a and its kept bytes after it, zeros after them; or, for a
+  // key kept by its place, a is 0 and b its hash and length.
+  struct Words {
+    uint32_t a = 0;
+    uint64_t b = 0;
+    bool in_file() const { return a == 0; }
+    size_t size() const { return in_file() ? static_cast<size_t>(b >> 32) : a & 0xFF; }  // the key's
+  };
   struct Slot {
     uint32_t value = EMPTY_SLOT;
-    uint32_t length = 0;
-    uint64_t a = 0, b = 0;  // the key's bytes; or its address and hash
+    uint32_t a = 0;  // Words::a, or the key's offset when kept by its place
+    uint64_t b = 0;
   };
   struct Key {
     std::string_view text;
     uint32_t hash;
-    uint64_t a = 0, b = 0;
-    Key(std::string_view t, uint32_t h) : text(t), hash(h) { words(t, h, &a, &b); }
+    Words words;
+    Key(std::string_view t, uint32_t h) : text(t), hash(h), words(words_of(t, h)) {}
     // With the words made before, when the text was at hand.
-    Key(std::string_view t, uint32_t h, uint64_t a_, uint64_t b_) : text(t), hash(h), a(a_), b(b_) {}
+    Key(std::string_view t, uint32_t h, Words w) : text(t), hash(h), words(w) {}
   };
-  // The two words a slot keeps of key `t` of hash h.
-  static void words(std::string_view t, uint32_t h, uint64_t* a, uint64_t* b) {
-    if (t.size() <= INLINE) {
-      char bytes[INLINE] = {};
-      if (!t.empty()) __builtin_memcpy(bytes, t.data(), t.size());  // an empty key may have no bytes
-      __builtin_memcpy(a, bytes, 8);
-      __builtin_memcpy(b, bytes + 8, 8);
-    } else {
-      *a = reinterpret_cast<uintptr_t>(t.data());
-      *b = h;
-    }
+  // The bytes a key of up to INLINE bytes (or INLINE + 2 with its at
+  // signs) keeps in its slot.
+  static std::string_view kept(std::string_view t) {
+    if (t.size() > INLINE && t.size() <= INLINE + 2 && t.front() == '@' && t.back() == '@') return t.substr(1, t.size() - 2);
+    return t;
+  }
+  // The words a slot keeps of the key `t` (not empty) of hash h.
+  static Words words_of(std::string_view t, uint32_t h) {
+    const std::string_view k = kept(t);
+    if (k.size() > INLINE) return Words{0, h | uint64_t{t.size()} << 32};
+    unsigned char bytes[12] = {static_cast<unsigned char>(t.size())};
+    __builtin_memcpy(bytes + 1, k.data(), k.size());
+    Words w;
+    __builtin_memcpy(&w.a, bytes, 4);
+    __builtin_memcpy(&w.b, bytes + 4, 8);
+    return w;
   }
   // The same, reading sixteen bytes at once where `limit`, the end of the
   // bytes the key stands in, shows that they are there.
-  static void words(std::string_view t, uint32_t h, const char* limit, uint64_t* a, uint64_t* b) {
-    if (t.empty() || t.size() > INLINE || limit - t.data() < static_cast<std::ptrdiff_t>(INLINE))
-      return words(t, h, a, b);
+  static Words words_of(std::string_view t, uint32_t h, const char* limit) {
+    const std::string_view k = kept(t);
+    if (k.size() > INLINE || limit - k.data() < 16) return words_of(t, h);
     uint64_t w[2];
-    __builtin_memcpy(w, t.data(), INLINE);
-    // The bytes after the key cleared, as words() leaves them (the first
-    // byte is the lowest of a word read little-endian).
-    const size_t n = t.size();
+    __builtin_memcpy(w, k.data(), 16);
+    // The bytes after the key cleared, as words_of() leaves them (the first
+    // byte is the lowest of a word read little-endian), and the length put
+    // before them.
+    const size_t n = k.size();
     if (n <= 8) {
       if (n < 8) w[0] &= ~uint64_t{0} >> (64 - 8 * n);
       w[1] = 0;
-    } else if (n < INLINE) {
+    } else {
       w[1] &= ~uint64_t{0} >> (64 - 8 * (n - 8));
     }
-    *a = w[0];
-    *b = w[1];
+    Words out;
+    out.a = static_cast<uint32_t>(t.size()) | static_cast<uint32_t>(w[0] << 8);
+    out.b = w[0] >> 24 | w[1] << 40;
+    return out;
   }
   std::vector<Slot> slots;
   size_t used = 0;
+  const char* base = nullptr;  // the bytes the places of long keys count from
 
   XrefTable() { slots.resize(16); }
-  // Room for about n keys without growing.
+  // The slot where the search for hash h begins: the hash's low 28 bits
+  // (the top four choose the shard) scaled to the table, of any size.
+  size_t home(uint32_t h) const {
+    return static_cast<size_t>((uint64_t{h & 0x0FFFFFFF} * slots.size()) >> 28);
+  }
+  size_t after(size_t i) const { return i + 1 == slots.size() ? 0 : i + 1; }
+  // Room for about n keys without growing: a table at most 70% full.
   void reserve(size_t n) {
-    size_t capacity = slots.size();
-    while (capacity < 2 * n) capacity *= 2;
+    size_t capacity = n + n * 3 / 7 + 16;
     if (capacity > slots.size()) grow(capacity);
   }
-  static bool same(const Slot& s, const Key& k) {
-    if (s.length != k.text.size()) return false;
-    if (s.length <= INLINE) return s.a == k.a && s.b == k.b;
-    return s.b == k.b && std::string_view(reinterpret_cast<const char*>(s.a), s.length) == k.text;
+  bool same(const Slot& s, const Key& k) const {
+    if ((s.value & IN_FILE) == 0) return s.a == k.words.a && s.b == k.words.b;
+    return k.words.in_file() && s.b == k.words.b && std::string_view(base + s.a, k.text.size()) == k.text;
   }
-  static uint32_t hash_in(const Slot& s) {
-    if (s.length > INLINE) return static_cast<uint32_t>(s.b);
-    char bytes[INLINE];
-    __builtin_memcpy(bytes, &s.a, 8);
-    __builtin_memcpy(bytes + 8, &s.b, 8);
-    return hash_of(std::string_view(bytes, s.length));
+  uint32_t hash_in(const Slot& s) const {
+    if ((s.value & IN_FILE) != 0) return static_cast<uint32_t>(s.b);
+    unsigned char words[12];
+    __builtin_memcpy(words, &s.a, 4);
+    __builtin_memcpy(words + 4, &s.b, 8);
+    const size_t n = words[0];
+    char bytes[INLINE + 2];
+    if (n <= INLINE) {
+      __builtin_memcpy(bytes, words + 1, n);
+    } else {
+      bytes[0] = bytes[n - 1] = '@';
+      __builtin_memcpy(bytes + 1, words + 1, n - 2);
+    }
+    return hash_of(std::string_view(bytes, n));
   }
   void grow(size_t capacity) {
     std::vector<Slot> old = std::move(slots);
     slots.assign(capacity, Slot{});
     used = 0;
-    size_t mask = capacity - 1;
     for (const Slot& s : old) {
       if (s.value == EMPTY_SLOT) continue;
-      for (size_t i = hash_in(s) & mask;; i = (i + 1) & mask) {
+      for (size_t i = home(hash_in(s));; i = after(i)) {
         if (slots[i].value == EMPTY_SLOT) {
           slots[i] = s;
           ++used;
@@ -180,17 +225,17 @@ struct XrefTable {
     }
   }
   // False when the key is already there (a second record with that xref).
+  // The key is not empty; one longer than a slot holds must stand in the
+  // bytes at `base`.
   bool insert(std::string_view key, uint32_t value) { return insert(key, hash_of(key), value); }
   bool insert(std::string_view key, uint32_t h, uint32_t value) { return insert(Key(key, h), value); }
   bool insert(const Key& k, uint32_t value) {
-    if ((used + 1) * 2 > slots.size()) grow(slots.size() * 2);
-    const std::string_view key = k.text;
-    const uint32_t h = k.hash;
-    size_t mask = slots.size() - 1;
-    for (size_t i = h & mask;; i = (i + 1) & mask) {
+    if ((used + 1) * 4 > slots.size() * 3) grow(slots.size() * 2);
+    for (size_t i = home(k.hash);; i = after(i)) {
       Slot& s = slots[i];
       if (s.value == EMPTY_SLOT) {
-        s = Slot{value, static_cast<uint32_t>(key.size()), k.a, k.b};
+        if (k.words.in_file()) s = Slot{value | IN_FILE, static_cast<uint32_t>(k.text.data() - base), k.words.b};
+        else s = Slot{value, k.words.a, k.words.b};
         ++used;
         return true;
       }
@@ -199,16 +244,14 @@ struct XrefTable {
   }
   // Fetches the slot where a key of hash h begins its search into the
   // cache ahead of its use.
-  void prefetch(uint32_t h) const { __builtin_prefetch(&slots[h & (slots.size() - 1)]); }
-  uint32_t find(std::string_view key) const { return find(key, hash_of(key)); }
+  void prefetch(uint32_t h) const { __builtin_prefetch(&slots[home(h)]); }
+  uint32_t find(std::string_view key) const { return key.empty() ? EMPTY_SLOT : find(key, hash_of(key)); }
   uint32_t find(std::string_view key, uint32_t h) const { return find(Key(key, h)); }
   uint32_t find(const Key& k) const {
-    const uint32_t h = k.hash;
-    size_t mask = slots.size() - 1;
-    for (size_t i = h & mask;; i = (i + 1) & mask) {
+    for (size_t i = home(k.hash);; i = after(i)) {
       const Slot& s = slots[i];
       if (s.value == EMPTY_SLOT) return EMPTY_SLOT;
-      if (same(s, k)) return s.value;
+      if (same(s, k)) return s.value & ~IN_FILE;
     }
   }
 };
