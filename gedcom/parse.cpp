@@ -50,6 +50,26 @@ struct Key {
   XrefTable::Words words() const { return {a, b}; }
 };
 
+// The keys of a stretch's records of one kind, read in file order and then
+// put in the order of their shards, each shard's in file order. One
+// vector rather than one for each shard: sixteen growing vectors would
+// make a thread's memory grow in thousands of small steps, each of which
+// holds up every thread of the process that touches new memory meanwhile.
+struct Keys {
+  std::vector<Key> all;
+  uint32_t start[XrefIndex::SHARDS + 1] = {};  // shard i's: all[start[i] .. start[i + 1])
+  size_t count(size_t shard) const { return start[shard + 1] - start[shard]; }
+  void sort_by_shard() {
+    for (const Key& k : all) ++start[XrefIndex::shard_of(k.hash) + 1];
+    for (int i = 0; i < XrefIndex::SHARDS; ++i) start[i + 1] += start[i];
+    std::vector<Key> sorted(all.size());
+    uint32_t at[XrefIndex::SHARDS];
+    std::copy(start, start + XrefIndex::SHARDS, at);
+    for (const Key& k : all) sorted[at[XrefIndex::shard_of(k.hash)]++] = k;
+    all.swap(sorted);
+  }
+};
+
 using Pairs = std::vector<std::pair<uint32_t, uint32_t>>;
 enum LinkKind { FAMS, FAMC, PARTNER, CHILD, LINK_KINDS };  // PARTNER: HUSB and WIFE
 enum ListKind { FAMILIES_OF, PARTNERS, CHILDREN, LISTS };
@@ -76,7 +96,7 @@ struct Stretch {
   std::vector<Individual> people;
   std::vector<Family> families;
   std::vector<Link> links[LINK_KINDS];
-  std::vector<Key> person_keys[XrefIndex::SHARDS], family_keys[XrefIndex::SHARDS];
+  Keys person_keys, family_keys;
   uint32_t person_count = 0, family_count = 0;  // its records, once they are placed
   // The resolved links, in file order: (owner, target) of FAMS, HUSB and
   // WIFE, and CHIL, for the lists of its own records; and for each list
@@ -120,6 +140,8 @@ class RecordBuilder {
     size_t size = static_cast<size_t>(s.end - s.begin);
     s.people.reserve(size / 160);
     s.families.reserve(size / 320);
+    s.person_keys.all.reserve(size / 160);
+    s.family_keys.all.reserve(size / 320);
     s.links[FAMS].reserve(size / 200);
     s.links[FAMC].reserve(size / 200);
     s.links[PARTNER].reserve(size / 160);
@@ -192,7 +214,7 @@ class RecordBuilder {
     }
   }
 
-  void key(std::vector<Key> (&keys)[XrefIndex::SHARDS], size_t index, std::string_view xref) {
+  void key(Keys& keys, size_t index, std::string_view xref) {
     const uint32_t hash = hash_of(xref);
     Key k{static_cast<uint32_t>(index), hash, text_of(xref).offset, 0, 0};
     if (!xref.empty()) {
@@ -200,7 +222,7 @@ class RecordBuilder {
       k.a = w.a;
       k.b = w.b;
     }
-    keys[XrefIndex::shard_of(k.hash)].push_back(k);
+    keys.all.push_back(k);
   }
 
   // A line of level 1: a header's character set, or a link.
@@ -280,6 +302,8 @@ void read_stretches(std::vector<Stretch>& stretches, std::string_view bytes, boo
       s.ends_text = true;
     }
     s.read_ok = RecordBuilder(s, base, base + bytes.size()).read(i == 0);
+    s.person_keys.sort_by_shard();
+    s.family_keys.sort_by_shard();
     if (check_utf8) s.valid_utf8 = is_valid_utf8(std::string_view(s.begin, static_cast<size_t>(all - s.begin)));
   });
 }
@@ -342,10 +366,8 @@ void place_records(File::Data& d, std::vector<Stretch>& stretches) {
     std::vector<Family>().swap(s.families);
     for (int kind = 0; kind < LINK_KINDS; ++kind)
       for (Link& l : s.links[kind]) l.owner += static_cast<uint32_t>(kind <= FAMC ? person_base[i] : family_base[i]);
-    for (int shard = 0; shard < XrefIndex::SHARDS; ++shard) {
-      for (Key& k : s.person_keys[shard]) k.index += static_cast<uint32_t>(person_base[i]);
-      for (Key& k : s.family_keys[shard]) k.index += static_cast<uint32_t>(family_base[i]);
-    }
+    for (Key& k : s.person_keys.all) k.index += static_cast<uint32_t>(person_base[i]);
+    for (Key& k : s.family_keys.all) k.index += static_cast<uint32_t>(family_base[i]);
   });
 }
 
@@ -357,27 +379,27 @@ bool build_index(File::Data& d, std::vector<Stretch>& stretches) {
   threads::parallel_for(XrefIndex::SHARDS, [&](size_t shard) {
     XrefTable& table = d.xrefs.shard[shard];
     size_t n = 0;
-    for (const Stretch& s : stretches) n += s.person_keys[shard].size() + s.family_keys[shard].size();
+    for (const Stretch& s : stretches) n += s.person_keys.count(shard) + s.family_keys.count(shard);
     table.base = d.bytes.data();
     table.reserve(n);
-    auto insert = [&](std::vector<Key>& keys, bool person) {
-      for (size_t j = 0; j < keys.size(); ++j) {
+    auto insert = [&](const Keys& keys, bool person) {
+      const Key* begin = keys.all.data() + keys.start[shard];
+      const Key* end = keys.all.data() + keys.start[shard + 1];
+      for (const Key* key = begin; key < end; ++key) {
         // The slot of a key some way ahead fetched while this one goes in.
-        if (j + 16 < keys.size()) table.prefetch(keys[j + 16].hash);
-        const Key& key = keys[j];
-        if (key.a == 0 && key.b == 0) continue;  // a record without an xref
-        const XrefTable::Words w = key.words();
-        std::string_view k(d.bytes.data() + key.offset, w.size());
-        uint32_t value = person ? key.index : key.index | XrefTable::FAMILY_BIT;
-        if (table.insert(XrefTable::Key(k, key.hash, w), value)) continue;
+        if (end - key > 16) table.prefetch(key[16].hash);
+        if (key->a == 0 && key->b == 0) continue;  // a record without an xref
+        const XrefTable::Words w = key->words();
+        std::string_view k(d.bytes.data() + key->offset, w.size());
+        uint32_t value = person ? key->index : key->index | XrefTable::FAMILY_BIT;
+        if (table.insert(XrefTable::Key(k, key->hash, w), value)) continue;
         duplicate[shard] = true;
-        if (person) d.people[key.index].duplicate = 1;
-        else d.families[key.index].duplicate = true;
+        if (person) d.people[key->index].duplicate = 1;
+        else d.families[key->index].duplicate = true;
       }
-      std::vector<Key>().swap(keys);
     };
-    for (Stretch& s : stretches) insert(s.person_keys[shard], true);
-    for (Stretch& s : stretches) insert(s.family_keys[shard], false);
+    for (const Stretch& s : stretches) insert(s.person_keys, true);
+    for (const Stretch& s : stretches) insert(s.family_keys, false);
   });
   return std::find(duplicate, duplicate + XrefIndex::SHARDS, true) != duplicate + XrefIndex::SHARDS;
 }
@@ -390,6 +412,8 @@ bool build_index(File::Data& d, std::vector<Stretch>& stretches) {
 void resolve_links(const File::Data& d, const Bases& bases, bool any_duplicate, Stretch& s) {
   constexpr size_t AHEAD = 16;
   const char* base = d.bytes.data();
+  s.person_keys = Keys();  // the index is made
+  s.family_keys = Keys();
   for (int list = 0; list < LISTS; ++list) s.sent[list].resize(bases.people.size() - 1);
   for (int kind = 0; kind < LINK_KINDS; ++kind) {
     const bool from_family = kind >= PARTNER;
