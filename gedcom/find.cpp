@@ -150,13 +150,40 @@ Score score(const Query& q, const Name& n, bool typos) {
   return s;
 }
 
+// Whether the texts a name is made of can hold `word` (folded), as may_hold
+// judges the name: false only when they are plain ASCII, without
+// apostrophes or doubled at signs, and hold it nowhere, whatever the case.
+// A name's parts are cut from these texts and joined with blanks, and a
+// word holds none, so a name holds the word only where its texts do: most
+// names of a large file are told apart so without making them.
+bool texts_may_hold(const PersonTexts& t, const std::string& word) {
+  const std::string_view texts[] = {t.name, t.given, t.surname, t.prefix, t.suffix, t.surname_prefix, t.romanised};
+  for (std::string_view text : texts) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(text[i]);
+      if (c >= 0x80 || c == '\'' || (c == '@' && i + 1 < text.size() && text[i + 1] == '@')) return true;
+    }
+  }
+  auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); };
+  for (std::string_view text : texts)
+    if (std::search(text.begin(), text.end(), word.begin(), word.end(), [&](char a, char b) { return lower(a) == b; }) !=
+        text.end())
+      return true;
+  return false;
+}
+
 // Every person's score, found on several threads.
 std::vector<Score> scores(const File::Data& d, const Query& q, bool typos) {
   std::vector<Score> out(d.people.size());
   prepare_text_threads();
+  const bool sift = !typos && !q.words.empty();
   in_parallel(d.people.size(), [&](size_t begin, size_t end) {
-    for (size_t p = begin; p < end; ++p)
-      if (!d.people[p].duplicate) out[p] = score(q, name_only_of(d, static_cast<uint32_t>(p)), typos);
+    for (size_t p = begin; p < end; ++p) {
+      if (d.people[p].duplicate) continue;
+      const PersonTexts texts = texts_of(d, static_cast<uint32_t>(p), true);
+      if (sift && !texts_may_hold(texts, q.words[0])) continue;
+      out[p] = score(q, name_from(d, texts), typos);
+    }
   });
   return out;
 }

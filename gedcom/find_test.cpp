@@ -80,6 +80,38 @@ TEST(Find, RanksTheWholeWordsFirstAndSaysWhenNobodyMatches) {
   EXPECT_EQ(list, "@I1@  Joseph Patrick KENNEDY  1888-?  1 person\n");
 }
 
+// A word is found in whichever text of the record a name is made of:
+// the NAME continued, its parts, a romanised form; and where the name
+// holds it only once it is made (an apostrophe left out, an at sign
+// doubled), though the texts as written do not.
+TEST(Find, AWordInAnyTextANameIsMadeOf) {
+  File file;
+  ASSERT_TRUE(file.parse("0 HEAD\n"
+                         "0 @I1@ INDI\n1 NAME /Smith/\n2 GIVN Barnaby\n"
+                         "0 @I2@ INDI\n1 NAME Ed\n2 CONC ward /Hale/\n"
+                         "0 @I3@ INDI\n1 NAME Anna\n2 SURN Quigley\n"
+                         "0 @I4@ INDI\n1 NAME Tom /Ray/\n2 NPFX Admiral\n"
+                         "0 @I5@ INDI\n1 NAME Bo /Ek/\n2 NSFX Junior\n"
+                         "0 @I6@ INDI\n1 NAME Ole\n2 SPFX Vander\n2 SURN Berg\n"
+                         "0 @I7@ INDI\n1 NAME \xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\n2 ROMN Ivan /Petrov/\n"
+                         "0 @I8@ INDI\n1 NAME Kate /O'Connor/\n"
+                         "0 @I9@ INDI\n1 NAME Jo@@hn /Doe/\n"
+                         "0 TRLR\n",
+                         "f.ged")
+                  .ok());
+  struct Case {
+    const char* text;
+    const char* line;
+  } cases[] = {
+      {"barnaby", "@I1@  Barnaby SMITH  1 person\n"},   {"edward", "@I2@  Edward HALE  1 person\n"},
+      {"quigley", "@I3@  Anna QUIGLEY  1 person\n"},    {"admiral", "@I4@  Admiral Tom RAY  1 person\n"},
+      {"junior", "@I5@  Bo Junior EK  1 person\n"},     {"vander", "@I6@  Ole VANDER BERG  1 person\n"},
+      {"petrov", "@I7@  Ivan PETROV  1 person\n"},      {"oconnor", "@I8@  Kate O'CONNOR  1 person\n"},
+      {"jo@hn", "@I9@  Jo@hn DOE  1 person\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(file.find(c.text, {}), std::vector<std::string>{c.line}) << c.text;
+}
+
 // Thousands of people of one name: the message lists ten and counts the
 // rest, so that its work grows with what it says, not with the file.
 TEST(Resolve, ManyPeopleOfOneNameListTenAndCountTheRest) {

@@ -223,8 +223,6 @@ std::string joined_words(const std::vector<std::string>& w, size_t from) {
 
 }  // namespace
 
-Name name_from(const File::Data& d, const PersonTexts& person);
-
 std::string upper_utf8(std::string_view s) {
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(
       icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
@@ -235,8 +233,6 @@ std::string upper_utf8(std::string_view s) {
 }
 
 Name name_of(const File::Data& d, uint32_t p) { return name_from(d, texts_of(d, p)); }
-
-Name name_only_of(const File::Data& d, uint32_t p) { return name_from(d, texts_of(d, p, true)); }
 
 Name name_from(const File::Data& d, const PersonTexts& person) {
   auto text = [&](std::string_view raw) { return clean(to_utf8(value_head(raw), d.charset)); };

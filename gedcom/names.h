@@ -22,9 +22,10 @@ struct Name {
 };
 
 Name name_of(const File::Data& d, uint32_t p);
-// The same, reading no more of the record than its first NAME structure:
-// for comparing every name of a file.
-Name name_only_of(const File::Data& d, uint32_t p);
+// The name made of the texts read of a record: with texts_of(d, p, true),
+// which reads no more than the first NAME structure, for comparing every
+// name of a file.
+Name name_from(const File::Data& d, const PersonTexts& person);
 
 // "Given SURNAME" in UTF-8 for messages and lists, or "(no name)".
 std::string display(const File::Data& d, uint32_t p);
