@@ -226,24 +226,26 @@ constexpr Sheet FONT[] = {
       "..#..... ######.. ...###.. ..##.... .###.... ........ #######.",
       ".#...... ........ ........ ........ ........ ........ ........",
       "#....... ........ ........ ........ ........ ........ ........"}},
-    // The letters of code page 437. A small letter keeps its body and takes
-    // its accent in the three top rows, one free row above the x-height: acute
-    // and grave slant opposite ways, the diaeresis is two dots, the ring a
-    // small closed o, the circumflex a wide roof. The dots of a-diaeresis
-    // stand over its outer sides, as far apart as they go (closer, they
-    // merge and read as a ring or an acute); over o and u they stand inside
-    // the stems, whose tops they would otherwise seem to be. The cedillas
-    // hang below the baseline. Capitals with an accent are drawn shorter
-    // under it: A-diaeresis, O and U two rows, under dots one row high, so
-    // that they stay taller than a, o and u; the dots of A-diaeresis inside
-    // its stems too, and O-diaeresis with square shoulders, so that its
-    // dots stand clear of its top at 150 dpi; E two rows, its acute
-    // resting on its top bar; N three rows. A keeps the two-row strokes of
-    // the pictured "A", and under its ring it is four rows shorter.
+    // The letters of code page 437. A small letter keeps its body and takes its
+    // accent in the three top rows, one free row above the x-height: acute and
+    // grave slant opposite ways, the diaeresis is two dots, the ring a small
+    // closed o, the circumflex a wide roof. The dots of a-diaeresis stand over
+    // its outer sides, as far apart as they go (closer, they merge and read as a
+    // ring or an acute); over o and u they stand inside the stems, whose tops
+    // they would otherwise seem to be, and over u they are one dot high, two free
+    // rows above it, so that they do not run into one i's dot at 150 dpi. The
+    // cedillas hang below the baseline. Capitals with an accent are drawn shorter
+    // under it: A-diaeresis, O and U two rows, under dots one row high, so that
+    // they stay taller than a, o and u; the dots of A-diaeresis inside its stems
+    // too, and O-diaeresis with square shoulders, so that its dots stand clear of
+    // its top at 150 dpi; E two rows, its acute a thin stroke resting on its top
+    // bar, which is one row wider than the small e (over a free row, E-acute read
+    // as e-acute); N three rows. A keeps the two-row strokes of the pictured "A",
+    // and under its ring it is four rows shorter.
     {"\x80\x81\x82\x83\x84\x85\x86\x87",
      {".####... ........ ....##.. ..##.... ........ ..##.... ..##.... ........",
       "#....#.. .#..#... ...##... .#..#... #....#.. ...##... .#..#... ........",
-      "#....... .#..#... ..##.... #....#.. #....#.. ....##.. ..##.... ........",
+      "#....... ........ ..##.... #....#.. #....#.. ....##.. ..##.... ........",
       "#....... ........ ........ ........ ........ ........ ........ ........",
       "#....... #....#.. .####... .####... .####... .####... .####... .####...",
       "#....... #....#.. #....#.. .....#.. .....#.. .....#.. .....#.. #....#..",
@@ -271,18 +273,18 @@ constexpr Sheet FONT[] = {
       "........ ........ ........ ........ ........ ........ ........ ........",
       "........ ........ ........ ........ ........ ........ ........ ........"}},
     {"\x90\x91\x92\x93\x94\x95\x96\x97",
-     {"....##.. ........ ..#####. ..##.... ........ ..##.... ..##.... ..##....",
-      "...##... ........ .#..#... .#..#... .#..#... ...##... .#..#... ...##...",
-      "######.. ........ .#..#... #....#.. .#..#... ....##.. #....#.. ....##..",
+     {"....#... ........ ..#####. ..##.... ........ ..##.... ..##.... ..##....",
+      "...#.... ........ .#..#... .#..#... .#..#... ...##... .#..#... ...##...",
+      "#######. ........ .#..#... #....#.. .#..#... ....##.. #....#.. ....##..",
       "#....... ........ #...#... ........ ........ ........ ........ ........",
       "#....... .##.##.. #...#... ..##.... ..##.... ..##.... #....#.. #....#..",
       "#....... ...#..#. #...###. .#..#... .#..#... .#..#... #....#.. #....#..",
-      "#####... ...#..#. #####... #....#.. #....#.. #....#.. #....#.. #....#..",
+      "######.. ...#..#. #####... #....#.. #....#.. #....#.. #....#.. #....#..",
       "#....... .######. #...#... #....#.. #....#.. #....#.. #....#.. #....#..",
       "#....... #..#.... #...#... #....#.. #....#.. #....#.. #....#.. #....#..",
       "#....... #..#.... #...#... #....#.. #....#.. #....#.. #....#.. #....#..",
       "#....... #..#..#. #...#... .#..#... .#..#... .#..#... #...##.. #...##..",
-      "######.. .##.##.. #...###. ..##.... ..##.... ..##.... .###.#.. .###.#..",
+      "#######. .##.##.. #...###. ..##.... ..##.... ..##.... .###.#.. .###.#..",
       "........ ........ ........ ........ ........ ........ ........ ........",
       "........ ........ ........ ........ ........ ........ ........ ........"}},
     {"\x98\x99\x9A\xA0\xA1\xA2\xA3\xA4",
