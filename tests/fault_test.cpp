@@ -1,6 +1,6 @@
 // Hostile and broken reports on the built programs: each must end in a
-// chart, a clear message or a documented exit code, within a time bound,
-// and never leave a printer file behind when nothing was printed.
+// chart, a clear message or a documented exit code, within a bound of
+// work, and never leave a printer file behind when nothing was printed.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
