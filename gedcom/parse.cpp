@@ -446,7 +446,7 @@ void resolve_links(const File::Data& d, const Bases& bases, bool any_duplicate, 
 
 // Keeps the first of each item of items[begin, end) in place; the new end.
 // A short list (nearly all) is compared item by item, a long one sorted.
-uint32_t drop_repeats(std::vector<uint32_t>& items, uint32_t begin, uint32_t end, uint32_t out) {
+uint32_t drop_repeats(Lists::Numbers& items, uint32_t begin, uint32_t end, uint32_t out) {
   constexpr uint32_t SHORT = 16;
   if (end - begin <= SHORT) {
     const uint32_t first = out;
@@ -497,8 +497,9 @@ void build_part(Lists& part, uint32_t first, size_t count, const Pairs& forward,
 // The three lists, each built on a thread for each stretch: the owners of
 // stretch r are its own records, [base[r], base[r + 1]); their pairs are
 // the stretch's own links, then those the other stretches sent it. Then
-// the parts are joined.
-void build_lists(File::Data& d, const Bases& bases, const std::vector<Stretch>& stretches) {
+// the parts are joined. Each job lets go of the pairs it used, and each
+// part once joined, so that the memory goes back on all the threads.
+void build_lists(File::Data& d, const Bases& bases, std::vector<Stretch>& stretches) {
   const size_t n = stretches.size();
   Lists* lists[LISTS] = {&d.families_of, &d.partners, &d.children};
   const std::vector<uint32_t>* base[LISTS] = {&bases.people, &bases.families, &bases.families};
@@ -510,6 +511,8 @@ void build_lists(File::Data& d, const Bases& bases, const std::vector<Stretch>& 
     for (const Stretch& from : stretches) sent.push_back(&from.sent[list][r]);
     const std::vector<uint32_t>& b = *base[list];
     build_part(parts[job], b[r], b[r + 1] - b[r], stretches[r].pairs[own_kind[list]], sent);
+    Pairs().swap(stretches[r].pairs[own_kind[list]]);
+    for (Stretch& from : stretches) Pairs().swap(from.sent[list][r]);
   });
   std::vector<uint32_t> offset(LISTS * n + 1, 0);
   for (size_t list = 0; list < LISTS; ++list) {
@@ -524,11 +527,12 @@ void build_lists(File::Data& d, const Bases& bases, const std::vector<Stretch>& 
   }
   threads::parallel_for(LISTS * n, [&](size_t job) {
     const size_t list = job / n, r = job % n;
-    const Lists& part = parts[job];
+    Lists& part = parts[job];
     Lists& whole = *lists[list];
     const uint32_t first = (*base[list])[r];
     for (size_t i = 0; i + 1 < part.start.size(); ++i) whole.start[first + i] = offset[job] + part.start[i];
     std::copy(part.items.begin(), part.items.end(), whole.items.begin() + offset[job]);
+    part = Lists();
   });
 }
 

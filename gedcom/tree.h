@@ -65,8 +65,9 @@ struct Family {
 // A compressed list of lists: the items of entry i are
 // items[start[i] .. start[i + 1]).
 struct Lists {
-  std::vector<uint32_t> start;
-  std::vector<uint32_t> items;
+  using Numbers = std::vector<uint32_t, UnfilledAllocator<uint32_t>>;  // each written once made
+  Numbers start;
+  Numbers items;
   size_t size(uint32_t i) const { return start[i + 1] - start[i]; }
   const uint32_t* begin(uint32_t i) const { return items.data() + start[i]; }
   const uint32_t* end(uint32_t i) const { return items.data() + start[i + 1]; }
