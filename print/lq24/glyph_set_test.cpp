@@ -259,12 +259,13 @@ TEST(Letters, EachHasAGlyphOfItsOwn) {
 }
 
 TEST(Letters, LookAlikesDifferByMoreThanAStrayDot) {
-  // e acute and grave, a diaeresis and ring, o diaeresis and grave, and the
-  // other pairs a reader could take for each other.
+  // e acute and grave, a diaeresis and ring, a diaeresis and acute, o
+  // diaeresis and grave, and the other pairs a reader could take for each
+  // other.
   const std::pair<int, int> pairs[] = {{0x82, 0x8A}, {0x84, 0x86}, {0x94, 0x95}, {0x83, 0x86}, {0x93, 0x94},
                                        {0x88, 0x89}, {0x85, 0xA0}, {0x97, 0xA3}, {0x8E, 0x8F}, {0x99, 0x9A},
                                        {0x8B, 0x8C}, {0x8D, 0xA1}, {0x95, 0xA2}, {0x81, 0x96}, {0x91, 0x92},
-                                       {0x99, 0x94}, {0x9A, 0x81}, {0xE1, 'B'}, {0xE1, 'b'}};
+                                       {0x99, 0x94}, {0x9A, 0x81}, {0xE1, 'B'}, {0xE1, 'b'}, {0x84, 0xA0}};
   for (const auto& [a, b] : pairs) EXPECT_GE(dots_apart(a, b), 4) << name_of(a) << " and " << name_of(b);
 }
 
