@@ -266,12 +266,13 @@ constexpr Sheet FONT[] = {
     // two pairs of dots slanting opposite ways, the circumflex a cap over
     // two feet, the diaeresis two single dots with two free rows under them
     // (dots two rows high run together into one blot and read as a ring),
-    // the ring four, the tilde a wave whose right end stops short of the
-    // stroke under it (over the stroke it reads as the dot of an i); the
-    // cedilla hangs below the baseline, a stroke down and a foot to the
-    // left. A capital with an accent is drawn three or four rows shorter
-    // under it, the ring of A on a smaller A of its own; its diaeresis is two
-    // rows high, as a single dot over a capital reads as a speck. The A with
+    // the ring four, the tilde a wave one row higher still, so that it does
+    // not run into the n, whose right end stops short of the stroke under
+    // it (over the stroke it reads as the dot of an i); the cedilla is a
+    // short stroke down from the middle of the c (a blot there is not seen).
+    // A capital with an accent is drawn three or four rows shorter under it,
+    // the ring of A on a smaller A of its own; its diaeresis is two rows
+    // high, as a single dot over a capital reads as a speck. The A with
     // diaeresis has a flat top, so that it reads as a capital and not as an
     // a; the O with diaeresis stands one dot row to the right, clear of the
     // third stroke of an M before it.
@@ -289,7 +290,7 @@ constexpr Sheet FONT[] = {
       ".#....#... #....##... .#....#... #....##... #....##... #....##... #....##... .#....#...",
       "..####.... .####.#... ..####.... .####.#... .####.#... .####.#... .####.#... ..####....",
       "...#...... .......... .......... .......... .......... .......... .......... ...#......",
-      "..##...... .......... .......... .......... .......... .......... .......... ..##......"}},
+      "...#...... .......... .......... .......... .......... .......... .......... ...#......"}},
     {"\x88\x89\x8A\x8B\x8C\x8D\x8E\x8F",
      {".......... .......... .......... .......... .......... .......... .#....#... ..####....",
       "..###..... .#...#.... .##....... .#...#.... ..###..... .##....... .#....#... .#....#...",
@@ -321,9 +322,9 @@ constexpr Sheet FONT[] = {
       ".......... .......... .......... .......... .......... .......... .......... ..........",
       ".......... .......... .......... .......... .......... .......... .......... .........."}},
     {"\x98\x99\x9A\xA0\xA1\xA2\xA3\xA4",
-     {".......... ..#...#... .#...#.... .......... .......... .......... .......... ..........",
-      ".#...#.... ..#...#... .#...#.... ....##.... .....##... ....##.... ....##.... .##..#....",
-      ".......... .......... .......... ..##...... ...##..... ..##...... ..##...... #..##.....",
+     {".......... ..#...#... .#...#.... .......... .......... .......... .......... .##..##...",
+      ".#...#.... ..#...#... .#...#.... ....##.... .....##... ....##.... ....##.... #..##.....",
+      ".......... .......... .......... ..##...... ...##..... ..##...... ..##...... ..........",
       ".......... ...###.... #.....#... .......... .......... .......... .......... ..........",
       "#.....#... ..#...#... #.....#... .#####.... .###...... ..####.... #.....#... #.####....",
       "#.....#... .#.....#.. #.....#... ......#... ...#...... .#....#... #.....#... ##....#...",
