@@ -129,6 +129,31 @@ void PtyRun::read_printer() {
   }
 }
 
+// What a program wrote last crosses the terminal a moment after it is
+// written, and may come after the program has ended (on a loaded machine it
+// does). A mark written on the terminal behind it comes out after it: once
+// the mark is read, so is everything the program wrote.
+void PtyRun::take_last_output() {
+  static const std::string mark = "\x1d" "end of the program's output" "\x1d";
+  size_t done = 0;
+  while (done < mark.size()) {
+    ssize_t w = write(slave_, mark.data() + done, mark.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    done += static_cast<size_t>(w);
+  }
+  auto deadline = Clock::now() + std::chrono::seconds(30);
+  size_t at = std::string::npos;
+  while ((at = console_.find(mark)) == std::string::npos && ms_left(deadline) > 0) {
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, std::min(ms_left(deadline), 20)) <= 0) continue;
+    char buf[4096];
+    ssize_t n = read(master_, buf, sizeof buf);
+    if (n > 0) console_.append(buf, static_cast<size_t>(n));
+  }
+  if (at != std::string::npos) console_.erase(at, mark.size());
+}
+
 // One round: takes what the terminal and (when draining) the printer have,
 // and notes whether the program stopped or ended.
 void PtyRun::pump(int timeout_ms) {
@@ -159,7 +184,8 @@ bool PtyRun::wait_for_output(const std::string& text, int timeout_ms) {
   for (;;) {
     if (console().find(text) != std::string::npos) return true;
     if (!running_ || ms_left(deadline) == 0) {
-      pump(0);  // the last output of a program that just ended
+      if (running_) pump(0);
+      else take_last_output();
       return console().find(text) != std::string::npos;
     }
     pump(ms_left(deadline));
@@ -187,7 +213,7 @@ bool PtyRun::wait_exit(int timeout_ms, bool drain) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   while (running_ && ms_left(deadline) > 0) pump(ms_left(deadline));
   if (!running_) {
-    pump(0);
+    take_last_output();
     read_printer();
   }
   draining_ = was;

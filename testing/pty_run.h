@@ -55,6 +55,8 @@ class PtyRun {
 
  private:
   void pump(int timeout_ms);
+  // Once the program has ended: all it wrote to the terminal.
+  void take_last_output();
   void read_printer();
 
   int master_ = -1;
