@@ -233,22 +233,22 @@ constexpr Sheet FONT[] = {
     // closed o, the circumflex a wide roof. The dots of a-diaeresis stand over
     // its outer sides, as far apart as they go (closer, they merge and read as a
     // ring or an acute); over o and u they stand inside the stems, whose tops
-    // they would otherwise seem to be, and over u they are one dot high, two free
-    // rows above it, so that they do not run into one i's dot at 150 dpi, as the
-    // tilde of n-tilde stands two rows above its n, which it joined in the crisp
-    // look (an n-tilde read as fi). The cedillas hang below the baseline.
-    // Capitals with an accent are drawn shorter under it: A-diaeresis, O and U
-    // two rows, under dots one row high, so that they stay taller than a, o and
-    // u; the dots of A-diaeresis inside its stems too, and O-diaeresis with
-    // square shoulders, so that its dots stand clear of its top at 150 dpi; E two
-    // rows, its acute a thin stroke resting on its top bar, which is one row
-    // wider than the small e (over a free row, E-acute read as e-acute); N three
-    // rows. A keeps the two-row strokes of the pictured "A", and under its ring
-    // it is four rows shorter.
+    // they would otherwise seem to be. Over a and u they are one dot high, two
+    // free rows above the letter, so that they stay apart from it and from each
+    // other at 150 dpi (u-diaeresis read as i), as the tilde of n-tilde stands two
+    // rows above its n, which it joined in the crisp look (an n-tilde read as
+    // fi). The cedillas hang below the baseline. Capitals with an accent are
+    // drawn shorter under it: A-diaeresis, O and U two rows, under dots one row
+    // high, so that they stay taller than a, o and u; the dots of A-diaeresis
+    // inside its stems too, and O-diaeresis with square shoulders, so that its
+    // dots stand clear of its top at 150 dpi; E two rows, its acute a thin stroke
+    // resting on its top bar, which is one row wider than the small e (over a
+    // free row, E-acute read as e-acute); N three rows. A keeps the two-row
+    // strokes of the pictured "A", and under its ring it is four rows shorter.
     {"\x80\x81\x82\x83\x84\x85\x86\x87",
      {".####... ........ ....##.. ..##.... ........ ..##.... ..##.... ........",
       "#....#.. .#..#... ...##... .#..#... #....#.. ...##... .#..#... ........",
-      "#....... ........ ..##.... #....#.. #....#.. ....##.. ..##.... ........",
+      "#....... ........ ..##.... #....#.. ........ ....##.. ..##.... ........",
       "#....... ........ ........ ........ ........ ........ ........ ........",
       "#....... #....#.. .####... .####... .####... .####... .####... .####...",
       "#....... #....#.. #....#.. .....#.. .....#.. .....#.. .....#.. #....#..",
