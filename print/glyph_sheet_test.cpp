@@ -122,7 +122,7 @@ TEST(GlyphSheet, EachFontKeepsItsOwnSpaceBetweenCharacters) {
       {"8-pin > reaches r8", ibm8::FONT_RULES, '>', 8, true},
       {"8-pin > not r9", ibm8::FONT_RULES, '>', 9, false},
       {"8-pin m reaches r8", ibm8::FONT_RULES, 'm', 8, true},
-      {"8-pin M reaches r8", ibm8::FONT_RULES, 'M', 8, true},
+      {"8-pin M not r8", ibm8::FONT_RULES, 'M', 8, false},
       {"8-pin n not r8", ibm8::FONT_RULES, 'n', 8, false},
       {"8-pin _ spans all rows", ibm8::FONT_RULES, '_', 9, true},
       {"24-pin A up to r6", lq24::FONT_RULES, 'A', 6, true},

@@ -20,13 +20,13 @@ constexpr void set_dot(GlyphSet& set, int code, int c, int r) {
   set.entry[code][r % PASSES][c] |= dot_bit(r);
 }
 
-// The dot rows a character may use: r0..r7, one more for '>' and for m and
-// M (whose three strokes need the room to stay apart on paper), all ten
+// The dot rows a character may use: r0..r7, one more for '>' and for m
+// (whose three strokes need the room to stay apart on paper), all ten
 // for '_' (so that runs of it join); the rest is the space between
 // characters.
 constexpr int last_dot_row(int code) {
   if (code == '_') return DOT_ROWS - 1;
-  if (code == '>' || code == 'm' || code == 'M') return 8;
+  if (code == '>' || code == 'm') return 8;
   return 7;
 }
 

@@ -175,7 +175,7 @@ TEST(GlyphSet, CharactersKeepTheFontMetrics) {
     if (!glyphs::in_font(code)) continue;
     EXPECT_FALSE(dots_of(code).empty()) << "code " << code;
     const Extent e = extent_of(code);
-    const int widest = code == '_' ? 9 : code == '>' || code == 'm' || code == 'M' ? 8 : 7;
+    const int widest = code == '_' ? 9 : code == '>' || code == 'm' ? 8 : 7;
     EXPECT_LE(e.high_r, widest) << static_cast<char>(code);
   }
   struct Case {
