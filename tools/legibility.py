@@ -51,6 +51,7 @@ READ_DPI = 300  # every picture is read at this resolution
 LANGUAGES = {"plain": "eng", "accented": "Latin"}
 ACCENTED_TIMES = 15  # each accented name word is printed at least this often
 UNITS_PER_PICTURE = 8
+BATCHES = 16  # tesseract runs per group and build, shared out among the jobs
 PAD = 12  # white pixels around a cut-out line
 
 
@@ -224,8 +225,12 @@ def cut_lines(job):
 
 
 def read_lines(paths, language, work, jobs):
-    """tesseract's reading of each image, one line of text each, in batches."""
-    batches = [paths[i::jobs] for i in range(jobs) if paths[i::jobs]]
+    """tesseract's reading of each image, one line of text each, in batches.
+    tesseract learns from the lines of a batch as it reads them, so a
+    reading depends on the batch it is in: the batches are the same on every
+    machine (BATCHES of them, whatever the number of jobs), so that the
+    figures are too and a floor holds on 2 cores as on 15."""
+    batches = [paths[i::BATCHES] for i in range(BATCHES) if paths[i::BATCHES]]
 
     def run(i):
         listing = work / f"list.{language}.{i}.txt"
