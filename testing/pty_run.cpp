@@ -21,6 +21,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Writes all of `bytes` to fd; false when an error stopped it first.
+bool write_all(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    done += static_cast<size_t>(w);
+  }
+  return true;
+}
+
 void set_cloexec(int fd) { fcntl(fd, F_SETFD, FD_CLOEXEC); }
 
 int ms_left(Clock::time_point deadline) {
@@ -82,15 +94,7 @@ PtyRun::~PtyRun() {
   if (fifo_ >= 0) close(fifo_);
 }
 
-void PtyRun::type(const std::string& keys) {
-  size_t done = 0;
-  while (done < keys.size()) {
-    ssize_t w = write(master_, keys.data() + done, keys.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
-    done += static_cast<size_t>(w);
-  }
-}
+void PtyRun::type(const std::string& keys) { write_all(master_, keys); }
 
 size_t PtyRun::typed_waiting() const {
   int n = 0;
@@ -135,13 +139,7 @@ void PtyRun::read_printer() {
 // the mark is read, so is everything the program wrote.
 void PtyRun::take_last_output() {
   static const std::string mark = "\x1d" "end of the program's output" "\x1d";
-  size_t done = 0;
-  while (done < mark.size()) {
-    ssize_t w = write(slave_, mark.data() + done, mark.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
-    done += static_cast<size_t>(w);
-  }
+  if (!write_all(slave_, mark)) return;
   auto deadline = Clock::now() + std::chrono::seconds(30);
   size_t at = std::string::npos;
   while ((at = console_.find(mark)) == std::string::npos && ms_left(deadline) > 0) {
