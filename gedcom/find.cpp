@@ -1,6 +1,6 @@
-// A person found by xref or by name, and the --find listing: names matched
-// as written, whatever their case, accents, hyphens and particles, and
-// ranked by how well they match.
+// A person found by xref or by name, and the --find listing: every name of
+// a person matched as written, whatever its case, accents, hyphens and
+// particles, and ranked by how well it matches.
 #include <algorithm>
 #include <cctype>
 #include <string_view>
@@ -84,12 +84,18 @@ bool nearly(const std::string& a, const std::string& b) {
 
 // How well the name matches, and how many words asked it holds (a whole
 // word counts three, the beginning of one two, one mistyped one), for
-// ranking the near misses.
+// ranking the near misses; of two matches as good, the one on the name the
+// box shows ranks first. Two bytes: a large file has a score per person.
 struct Score {
-  Match match = NONE;
+  Match match : 7 = NONE;
+  bool later : 1 = false;  // the match is on another name than the box's
   uint8_t words = 0;
-  bool operator>(const Score& o) const { return match != o.match ? match > o.match : words > o.words; }
+  bool operator>(const Score& o) const {
+    if (match != o.match) return match > o.match;
+    return words != o.words ? words > o.words : !later && o.later;
+  }
 };
+static_assert(sizeof(Score) == 2, "a large file has a score per person");
 
 // Whether `word` (folded) can stand in a name: false only when the name is
 // plain ASCII without apostrophes and holds it nowhere, whatever the case.
@@ -156,7 +162,7 @@ Score score(const Query& q, const Name& n, bool typos) {
 // A name's parts are cut from these texts and joined with blanks, and a
 // word holds none, so a name holds the word only where its texts do: most
 // names of a large file are told apart so without making them.
-bool texts_may_hold(const PersonTexts& t, const std::string& word) {
+bool texts_may_hold(const NameTexts& t, const std::string& word) {
   const std::string_view texts[] = {t.name, t.given, t.surname, t.prefix, t.suffix, t.surname_prefix, t.romanised};
   for (std::string_view text : texts) {
     for (size_t i = 0; i < text.size(); ++i) {
@@ -172,17 +178,89 @@ bool texts_may_hold(const PersonTexts& t, const std::string& word) {
   return false;
 }
 
-// Every person's score, found on several threads.
+// Whether a name's type is written in capitals alone ("MARRIED"), as
+// GEDCOM 7 writes the types it names.
+bool capitals(std::string_view s) {
+  return std::none_of(s.begin(), s.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+// How the list shows a person's other name beside the box's: its type
+// ("married", "aka") when it is not of the first NAME structure, then its
+// surname when the given names are the box's, else the whole name;
+// nothing when it reads as the box's name.
+std::string brief(const File::Data& d, const Name& box, const WrittenName& w, const Name& n) {
+  const std::string whole = join({n.given, upper_utf8(n.surname)});
+  if (whole.empty() || whole == join({box.given, upper_utf8(box.surname)})) return "";
+  const bool same_given = !n.surname.empty() && fold_for_match(n.given) == fold_for_match(box.given);
+  std::string type = w.first ? "" : clean(to_utf8(value_head(w.type), d.charset));
+  if (capitals(type)) std::transform(type.begin(), type.end(), type.begin(), [](char c) {
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  });
+  return join({type, same_given ? upper_utf8(n.surname) : whole});
+}
+
+// The best of a person's names as they are read: of two as good, the
+// box's, else the first read. With the box's name (`box`), also how the
+// list shows the best, empty when it is the box's.
+struct BestName {
+  const File::Data& d;
+  const Query& q;
+  bool typos;
+  const Name* box = nullptr;
+  Score score{};
+  std::string shown{};
+
+  void consider(const NameTexts& t, bool later, const WrittenName* w) {
+    if (!typos && !q.words.empty() && !texts_may_hold(t, q.words[0])) return;
+    const Name n = name_from(d, t);
+    Score s = kin::gedcom::score(q, n, typos);
+    s.later = later;
+    if (!(s > score)) return;
+    score = s;
+    if (box != nullptr) shown = later ? brief(d, *box, *w, n) : "";
+  }
+  // A name names_of() gives: a NAME structure as the box makes it of its
+  // texts (the first NAME is the box's), and as written when the box makes
+  // it of its letters in another script; a variant as it is.
+  void consider(const WrittenName& w) {
+    if (w.variant) return consider(w.texts, true, &w);
+    consider(w.texts, !w.first, &w);
+    if (w.texts.romanised.empty()) return;
+    NameTexts written = w.texts;
+    written.romanised = {};
+    consider(written, true, &w);
+  }
+};
+
+// The person's best name. `last`: where their last NAME stands
+// (last_name_of); a record of one name without variants is read only to
+// the end of it, a record of more up to its last.
+BestName person_score(const File::Data& d, const Query& q, bool typos, uint32_t p, uint32_t last,
+                      const Name* box = nullptr) {
+  BestName best{d, q, typos, box};
+  if (last == 0) {
+    const PersonTexts texts = texts_of(d, p, true);
+    if (texts.romanised.empty()) {
+      best.consider(texts, false, nullptr);
+      return best;
+    }
+  }
+  names_of(d, p, last, [&](const WrittenName& w) { best.consider(w); });
+  return best;
+}
+
+// Every person's score, found on several threads, each going through the
+// people named again of its part in step.
 std::vector<Score> scores(const File::Data& d, const Query& q, bool typos) {
   std::vector<Score> out(d.people.size());
   prepare_text_threads();
-  const bool sift = !typos && !q.words.empty();
   in_parallel(d.people.size(), [&](size_t begin, size_t end) {
+    auto again = std::lower_bound(d.named_again.begin(), d.named_again.end(), begin,
+                                  [](const File::Data::NamedAgain& n, size_t p) { return n.person < p; });
     for (size_t p = begin; p < end; ++p) {
-      if (d.people[p].duplicate) continue;
-      const PersonTexts texts = texts_of(d, static_cast<uint32_t>(p), true);
-      if (sift && !texts_may_hold(texts, q.words[0])) continue;
-      out[p] = score(q, name_from(d, texts), typos);
+      uint32_t last = 0;
+      if (again != d.named_again.end() && again->person == p) last = (again++)->last;
+      if (!d.people[p].duplicate) out[p] = person_score(d, q, typos, static_cast<uint32_t>(p), last).score;
     }
   });
   return out;
@@ -214,26 +292,31 @@ std::string years(const File::Data& d, uint32_t p) {
   return year(b) + "-" + year(dd);
 }
 
-std::string find_line(const File::Data& d, const Options& options, uint32_t p) {
+// A person listed: "@I7@  Anna MILLER (married SMITH)  1801-1870  30
+// people", the other name when the match was on it.
+std::string find_line(const File::Data& d, const Options& options, const Query& q, bool typos, uint32_t p) {
   constexpr size_t FIND_BUDGET = 1000;  // beyond that, "more than 1000"
   Walk w = walk(d, options, p, 0, FIND_BUDGET);
   std::string y = years(d, p);
-  return xref_text(d, p) + "  " + display(d, p) + (y.empty() ? "" : "  " + y) + "  " +
-         (w.exhausted ? "more than " : "") + people_text(w.total) + "\n";
+  const Name box = name_of(d, p);
+  const std::string other = person_score(d, q, typos, p, last_name_of(d, p), &box).shown;
+  return xref_text(d, p) + "  " + display(d, p) + (other.empty() ? "" : " (" + other + ")") +
+         (y.empty() ? "" : "  " + y) + "  " + (w.exhausted ? "more than " : "") + people_text(w.total) + "\n";
 }
 
 // The lines of the people listed, made on several threads.
-std::vector<std::string> find_lines(const File::Data& d, const Options& options, const std::vector<uint32_t>& people) {
+std::vector<std::string> find_lines(const File::Data& d, const Options& options, const Query& q, bool typos,
+                                    const std::vector<uint32_t>& people) {
   std::vector<std::string> lines(people.size());
   in_parallel(people.size(), [&](size_t begin, size_t end) {
-    for (size_t i = begin; i < end; ++i) lines[i] = find_line(d, options, people[i]);
+    for (size_t i = begin; i < end; ++i) lines[i] = find_line(d, options, q, typos, people[i]);
   });
   return lines;
 }
 
-std::string listing(const File::Data& d, const std::vector<uint32_t>& people, size_t total) {
+std::string listing(const File::Data& d, const Query& q, const std::vector<uint32_t>& people, size_t total) {
   std::string m;
-  for (const std::string& line : find_lines(d, Options{}, people)) m += line;
+  for (const std::string& line : find_lines(d, Options{}, q, true, people)) m += line;
   if (total > people.size()) m += "and " + std::to_string(total - people.size()) + " more\n";
   return m;
 }
@@ -266,19 +349,19 @@ Result File::resolve(std::string_view query, int* person) const {
   }
   if (hits > 1)
     return Result{EXIT_USAGE, people_text(hits) + " in " + d.name + " have the name \"" + q +
-                                  "\"; name one by its xref:\n" + listing(d, best, hits)};
+                                  "\"; name one by its xref:\n" + listing(d, want, best, hits)};
   std::string m = "nobody in " + d.name + " has the xref or the name \"" + q + "\"\n";
   size_t close = static_cast<size_t>(std::count_if(s.begin(), s.end(), near));
   if (close == 0) return Result{EXIT_USAGE, m};
   return Result{EXIT_USAGE, m + "The closest names; name one by its xref, or see more with --find:\n" +
-                                listing(d, ranked(s, near, CLOSEST), close)};
+                                listing(d, want, ranked(s, near, CLOSEST), close)};
 }
 
 std::vector<std::string> File::find(std::string_view text, const Options& options) const {
   const Data& d = *d_;
   Query want{match_words(value_head(text)), {}};
   want.text = joined(want.words);
-  return find_lines(d, options, ranked(scores(d, want, false), found, d.people.size()));
+  return find_lines(d, options, want, false, ranked(scores(d, want, false), found, d.people.size()));
 }
 
 Result File::find(std::string_view text, const Options& options, std::string* list) const {

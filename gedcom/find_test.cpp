@@ -112,6 +112,82 @@ TEST(Find, AWordInAnyTextANameIsMadeOf) {
   for (const Case& c : cases) EXPECT_EQ(file.find(c.text, {}), std::vector<std::string>{c.line}) << c.text;
 }
 
+// A person has names besides the first: a married name, an alias, a name
+// of religion (a type in capitals, or OTHER with the PHRASE that says
+// it), a name in other letters, each perhaps continued or in a variant of
+// its own. Each is found; the list shows the box's name and, beside it,
+// the name that matched. Of two matches as good the one on a first NAME
+// ranks first, though it stands later in the file.
+const char* const MANY_NAMES =
+    "0 HEAD\n1 CHAR UTF-8\n"
+    "0 @I1@ INDI\n1 NAME Anna /Miller/\n2 TYPE birth\n1 BIRT\n2 DATE 1801\n"
+    "1 NAME Anna /Smith/\n2 TYPE married\n1 NAME Nan /Smith/\n2 TYPE aka\n1 DEAT\n2 DATE 1870\n"
+    "0 @I2@ INDI\n1 NAME \xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD /\xD0\x9F\xD0\xB5\xD1\x82\xD1\x80\xD0\xBE\xD0\xB2/\n"
+    "2 ROMN Ivan /Petrov/\n3 TYPE iso9\n1 NAME Brat Ioann\n2 TYPE RELIGIOUS\n"
+    "0 @I3@ INDI\n1 NAME Anna /Smith/\n1 BIRT\n2 DATE 1830\n"
+    "0 @I4@ INDI\n1 NAME Mary /Jones/\n1 NAME Maria\n2 TYPE OTHER\n3 PHRASE religious name\n"
+    "0 @I5@ INDI\n1 NAME Hanako /Sato/\n1 NAME \xE8\x8A\xB1\xE5\xAD\x90 /\xE5\xB1\xB1\xE7\x94\xB0/\n2 TYPE married\n"
+    "2 ROMN Hanako /Yamada/\n3 TYPE romaji\n"
+    "0 @I6@ INDI\n1 NAME Kit /Ray/\n1 NOTE Kit\n2 CONT wrote as Eliza\n1 NAME Eliza\n2 CONC beth /Grey/\n"
+    "0 TRLR\n";
+
+TEST(Find, EveryNameOfAPersonAndTheOneThatMatchedShown) {
+  File file;
+  ASSERT_TRUE(file.parse(MANY_NAMES, "f.ged").ok());
+  struct Case {
+    const char* text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"smith", {"@I3@  Anna SMITH  1830-?  1 person\n", "@I1@  Anna MILLER (married SMITH)  1801-1870  1 person\n"}},
+      {"nan", {"@I1@  Anna MILLER (aka Nan SMITH)  1801-1870  1 person\n"}},
+      {"miller", {"@I1@  Anna MILLER  1801-1870  1 person\n"}},
+      // The box shows a romanised name: it matches as the box's, the name
+      // as written in its own letters as another.
+      {"petrov", {"@I2@  Ivan PETROV  1 person\n"}},
+      {"\xD0\xB8\xD0\xB2\xD0\xB0\xD0\xBD",
+       {"@I2@  Ivan PETROV (\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD \xD0\x9F\xD0\x95\xD0\xA2\xD0\xA0\xD0\x9E\xD0\x92)  1 person\n"}},
+      {"ioann", {"@I2@  Ivan PETROV (religious Brat Ioann)  1 person\n"}},
+      {"maria", {"@I4@  Mary JONES (religious name Maria)  1 person\n"}},
+      // A variant of a later NAME has its NAME's type.
+      {"yamada", {"@I5@  Hanako SATO (married YAMADA)  1 person\n"}},
+      {"elizabeth grey", {"@I6@  Kit RAY (Elizabeth GREY)  1 person\n"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(file.find(c.text, {}), c.lines) << c.text;
+}
+
+// A name after the first resolves the person as the first does; when
+// several have it, or it is nearly theirs, the list says which name it is.
+TEST(Resolve, ByAnyNameOfAPerson) {
+  File file;
+  ASSERT_TRUE(file.parse(MANY_NAMES, "f.ged").ok());
+  struct Case {
+    const char* query;
+    int person;  // -1: refused with `message`
+    const char* message;
+  } cases[] = {
+      {"Nan Smith", 0, ""},
+      {"Hanako Yamada", 4, ""},
+      {"Anna Smith", -1,
+       "2 people in f.ged have the name \"Anna Smith\"; name one by its xref:\n"
+       "@I3@  Anna SMITH  1830-?  1 person\n"
+       "@I1@  Anna MILLER (married SMITH)  1801-1870  1 person\n"},
+      {"Nan Smyth", -1,
+       "nobody in f.ged has the xref or the name \"Nan Smyth\"\n"
+       "The closest names; name one by its xref, or see more with --find:\n"
+       "@I1@  Anna MILLER (aka Nan SMITH)  1801-1870  1 person\n"
+       "@I3@  Anna SMITH  1830-?  1 person\n"},
+  };
+  for (const Case& c : cases) {
+    int p = -1;
+    Result r = file.resolve(c.query, &p);
+    EXPECT_EQ(r.exit_code, c.person < 0 ? EXIT_USAGE : 0) << c.query;
+    EXPECT_EQ(r.message, c.message) << c.query;
+    if (c.person >= 0) {
+      EXPECT_EQ(p, c.person) << c.query;
+    }
+  }
+}
+
 // Thousands of people of one name: the message lists ten and counts the
 // rest, so that its work grows with what it says, not with the file.
 TEST(Resolve, ManyPeopleOfOneNameListTenAndCountTheRest) {

@@ -234,7 +234,7 @@ std::string upper_utf8(std::string_view s) {
 
 Name name_of(const File::Data& d, uint32_t p) { return name_from(d, texts_of(d, p)); }
 
-Name name_from(const File::Data& d, const PersonTexts& person) {
+Name name_from(const File::Data& d, const NameTexts& person) {
   auto text = [&](std::string_view raw) { return clean(to_utf8(value_head(raw), d.charset)); };
   std::string full = text(person.name);
   // A name in another script, where the file gives it in Latin letters too.

@@ -22,10 +22,11 @@ struct Name {
 };
 
 Name name_of(const File::Data& d, uint32_t p);
-// The name made of the texts read of a record: with texts_of(d, p, true),
-// which reads no more than the first NAME structure, for comparing every
-// name of a file.
-Name name_from(const File::Data& d, const PersonTexts& person);
+// The name made of the texts of one NAME structure: with texts_of(d, p,
+// true), which reads no more than the first, or of a name names_of()
+// gives, for comparing every name of a file. A name in another script
+// is made of its `romanised` form when that is in Latin letters.
+Name name_from(const File::Data& d, const NameTexts& person);
 
 // "Given SURNAME" in UTF-8 for messages and lists, or "(no name)".
 std::string display(const File::Data& d, uint32_t p);

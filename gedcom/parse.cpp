@@ -97,6 +97,7 @@ struct Stretch {
   std::vector<Family> families;
   std::vector<Link> links[LINK_KINDS];
   Keys person_keys, family_keys;
+  std::vector<File::Data::NamedAgain> named_again;  // its people with more than one NAME
   uint32_t person_count = 0, family_count = 0;  // its records, once they are placed
   // The resolved links, in file order: (owner, target) of FAMS, HUSB and
   // WIFE, and CHIL, for the lists of its own records; and for each list
@@ -207,6 +208,7 @@ class RecordBuilder {
       person.begin = static_cast<uint32_t>(line.begin - base_);
       s_.people.push_back(person);
       record_ = Record::person;
+      names_ = 0;
     } else if (line.tag == "FAM") {
       key(s_.family_keys, s_.families.size(), line.xref);
       s_.families.push_back(Family{text_of(line.xref)});
@@ -225,7 +227,8 @@ class RecordBuilder {
     keys.all.push_back(k);
   }
 
-  // A line of level 1: a header's character set, or a link.
+  // A line of level 1: a header's character set, a link, or a person's
+  // NAME.
   void take(const Line& line) {
     int kind = -1;
     if (record_ == Record::head) {
@@ -237,6 +240,7 @@ class RecordBuilder {
     } else if (record_ == Record::person) {
       if (line.tag == "FAMS") kind = FAMS;
       else if (line.tag == "FAMC") kind = FAMC;
+      else if (line.tag == "NAME") named(line);
     } else if (record_ == Record::family) {
       if (line.tag == "HUSB" || line.tag == "WIFE") kind = PARTNER;
       else if (line.tag == "CHIL") kind = CHILD;
@@ -250,10 +254,19 @@ class RecordBuilder {
     s_.links[kind].push_back({owner, hash, static_cast<uint32_t>(target.data() - base_), w.a, w.b});
   }
 
+  // A NAME line of a person: from the second on, the person is listed
+  // with where their last NAME stands.
+  void named(const Line& line) {
+    const uint32_t at = static_cast<uint32_t>(line.begin - base_);
+    if (++names_ == 2) s_.named_again.push_back({static_cast<uint32_t>(s_.people.size() - 1), at});
+    else if (names_ > 2) s_.named_again.back().last = at;
+  }
+
   Stretch& s_;
   const char* base_;
   const char* end_;
   Record record_ = Record::other;
+  uint32_t names_ = 0;  // the NAME lines of the person being read
 };
 
 // ---- the phases ---------------------------------------------------------
@@ -346,7 +359,7 @@ Charset charset_of(const std::vector<Stretch>& stretches, size_t used) {
 
 // The stretches' records joined into one table each, every stretch copied
 // into its place on its own thread, its links' owners and its keys'
-// records renumbered.
+// records renumbered; the people named again listed in file order.
 void place_records(File::Data& d, std::vector<Stretch>& stretches) {
   size_t used = stretches.size();
   std::vector<size_t> person_base(used + 1, 0), family_base(used + 1, 0);
@@ -369,6 +382,14 @@ void place_records(File::Data& d, std::vector<Stretch>& stretches) {
     for (Key& k : s.person_keys.all) k.index += static_cast<uint32_t>(person_base[i]);
     for (Key& k : s.family_keys.all) k.index += static_cast<uint32_t>(family_base[i]);
   });
+  size_t named_again = 0;
+  for (const Stretch& s : stretches) named_again += s.named_again.size();
+  d.named_again.reserve(named_again);
+  for (size_t i = 0; i < used; ++i) {
+    for (File::Data::NamedAgain n : stretches[i].named_again)
+      d.named_again.push_back({n.person + static_cast<uint32_t>(person_base[i]), n.last});
+    std::vector<File::Data::NamedAgain>().swap(stretches[i].named_again);
+  }
 }
 
 // The xref index, each shard filled by one thread: people, then families,

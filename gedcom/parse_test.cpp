@@ -81,8 +81,9 @@ TEST(Parse, ALargeFileGivesTheSameAnswersOnSeveralThreads) {
 }
 
 // A file of several megabytes is read in stretches on several threads: a
-// fault, the trailer, the header and continued values far into it count as
-// they do in a small file, and line numbers are those of the whole file.
+// fault, the trailer, the header, continued values and a person's later
+// names far into it count as they do in a small file, and line numbers are
+// those of the whole file.
 TEST(Parse, ALargeFileReadInStretchesKeepsTheFileOrder) {
   std::string body = "0 HEAD\n1 CHAR ANSEL\n";
   const int N = 60000;  // about 4 MB
@@ -90,8 +91,9 @@ TEST(Parse, ALargeFileReadInStretchesKeepsTheFileOrder) {
     body += "0 @P" + std::to_string(i) + "@ INDI\n1 NAME Nm" + std::to_string(i) +
             " /Far/\n2 GIVN Nm" + std::to_string(i) + "\n1 BIRT\n2 DATE 1" +
             std::to_string(100 + i % 900) + "\n2 PLAC Somewhere in the county of nowhere\n";
+    if (i % 20000 == 19999) body += "1 NAME Nm" + std::to_string(i) + " /Wed/\n2 TYPE married\n";
   }
-  const int lines = 2 + 6 * N;
+  const int lines = 2 + 6 * N + 2 * 3;
   struct Case {
     std::string tail;
     std::string message;  // empty: read
@@ -118,6 +120,10 @@ TEST(Parse, ALargeFileReadInStretchesKeepsTheFileOrder) {
     ASSERT_TRUE(file.resolve("P" + std::to_string(N - 1), &p).ok());
     EXPECT_EQ(p, N - 1);
     EXPECT_EQ(file.find("nm59998 far", {}), (std::vector<std::string>{"@P59998@  Nm59998 FAR  1698-?  1 person\n"}));
+    // The people named again, each in the stretch that holds them.
+    EXPECT_EQ(file.find("wed", {}), (std::vector<std::string>{"@P19999@  Nm19999 FAR (married WED)  1299-?  1 person\n",
+                                                              "@P39999@  Nm39999 FAR (married WED)  1499-?  1 person\n",
+                                                              "@P59999@  Nm59999 FAR (married WED)  1699-?  1 person\n"}));
   }
   // A value continued far into the file, and a byte only the header's
   // character set can read there.

@@ -1,10 +1,11 @@
 // What is read of a person's record when the person is written or
 // compared: the first NAME and its parts, the dates of birth, christening,
 // death and burial (and the first of any other event), and whether a death
-// or burial is recorded at all. The reader keeps only where the record
-// stands, so a big file is read fast and only the people asked about cost
-// more.
+// or burial is recorded at all; and for a search, every name of the
+// record. The reader keeps only where the record stands, so a big file is
+// read fast and only the people asked about cost more.
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "gedcom/fields.h"
@@ -119,24 +120,108 @@ struct Scan {
     }
   }
 
+  void level_3(const Line&) {}
+  void other_line() {}
+
   void continue_with(std::string_view* value, int level) {
     continued = value;
     continued_level = level;
   }
 };
 
-}  // namespace
+// Every NAME structure of a record, and each of its variants, for
+// names_of(): a variant given on at once, the NAME at the structure's end.
+struct NameScan {
+  explicit NameScan(const std::function<void(const WrittenName&)>& to) : f(to) {}
 
-PersonTexts texts_of(const File::Data& d, uint32_t person, bool name_only) {
+  const std::function<void(const WrittenName&)>& f;
+  WrittenName name;      // the NAME being read
+  bool in_name = false;  // a level-1 NAME structure is being read
+  bool seen_name = false;
+  bool in_type = false;  // the last line of level 2 was its TYPE
+  std::string_view* continued = nullptr;
+  int continued_level = -1;
+
+  void level_1(const Line& line) {
+    end_name();
+    if (line.tag != "NAME") return;
+    name = WrittenName{};
+    name.texts.name = line.value;
+    name.first = !seen_name;
+    in_name = seen_name = true;
+    continue_with(&name.texts.name, 1);
+  }
+
+  void level_2(const Line& line) {
+    in_type = false;
+    if (!in_name) return;
+    NameTexts& t = name.texts;
+    std::string_view* part = nullptr;
+    if (line.tag == "GIVN") part = &t.given;
+    else if (line.tag == "SURN") part = &t.surname;
+    else if (line.tag == "NPFX") part = &t.prefix;
+    else if (line.tag == "NSFX") part = &t.suffix;
+    else if (line.tag == "SPFX") part = &t.surname_prefix;
+    if (line.tag == "TYPE") {
+      name.type = trim(line.value);
+      in_type = true;
+    } else if (line.tag == "ROMN" || line.tag == "FONE" || line.tag == "TRAN") {
+      end_variant();
+      variant = WrittenName{};
+      variant.texts.name = line.value;
+      variant.type = name.type;
+      variant.first = name.first;
+      variant.variant = true;
+      in_variant = true;
+      continue_with(&variant.texts.name, 2);
+    } else if (part != nullptr && part->empty()) {
+      *part = line.value;
+      continue_with(part, 2);
+    }
+  }
+
+  void level_3(const Line& line) {
+    if (in_type && line.tag == "PHRASE") name.type = trim(line.value);
+  }
+
+  // A line that continues no value: the variant before it is whole.
+  void other_line() { end_variant(); }
+
+  void end_name() {
+    end_variant();
+    if (in_name) f(name);
+    in_name = in_type = false;
+  }
+
+  void continue_with(std::string_view* value, int level) {
+    continued = value;
+    continued_level = level;
+  }
+
+ private:
+  WrittenName variant;  // the variant being read
+  bool in_variant = false;
+
+  void end_variant() {
+    if (!in_variant) return;
+    if (name.texts.romanised.empty()) name.texts.romanised = variant.texts.name;
+    f(variant);
+    in_variant = false;
+  }
+};
+
+// The lines of a person's record after its own, read into `scan` by level,
+// a value continued with CONC and CONT joined in `joined`, up to the end of
+// the record or until `stop` (asked of each line of level 1) says so.
+template <class S, class Stop>
+void read_record(const File::Data& d, uint32_t person, std::unique_ptr<char[]>& joined, S& scan, Stop stop) {
   const Individual& i = d.people[person];
   const char* begin = d.bytes.data() + i.begin;
   const char* end = d.bytes.data() + i.end;
-  PersonTexts t;
-  Joiner joiner(t.joined, static_cast<size_t>(end - begin));
-  Scan scan{t};
+  Joiner joiner(joined, static_cast<size_t>(end - begin));
   LineReader lines(begin, end);
   Line line;
-  if (!lines.next(line)) return t;  // the record's own line
+  if (!lines.next(line)) return;  // the record's own line
   while (lines.next(line) && line.level != 0) {
     const bool cont = line.tag == "CONT";
     if ((cont || line.tag == "CONC") && scan.continued != nullptr && line.level == scan.continued_level + 1) {
@@ -144,12 +229,32 @@ PersonTexts texts_of(const File::Data& d, uint32_t person, bool name_only) {
       continue;
     }
     scan.continued = nullptr;
-    // Past the first NAME structure a search by name has what it needs.
-    if (name_only && line.level == 1 && t.has_name && !scan.first_name) break;
+    if (line.level == 1 && stop(line)) break;
+    scan.other_line();
     if (line.level == 1) scan.level_1(line);
     else if (line.level == 2) scan.level_2(line);
+    else if (line.level == 3) scan.level_3(line);
   }
+}
+
+}  // namespace
+
+PersonTexts texts_of(const File::Data& d, uint32_t person, bool name_only) {
+  PersonTexts t;
+  Scan scan{t};
+  // Past the first NAME structure a search by name has what it needs.
+  read_record(d, person, t.joined, scan, [&](const Line&) { return name_only && t.has_name && !scan.first_name; });
   return t;
+}
+
+void names_of(const File::Data& d, uint32_t person, uint32_t last, const std::function<void(const WrittenName&)>& f) {
+  std::unique_ptr<char[]> joined;
+  NameScan scan(f);
+  // At a line past the last NAME structure (the first, with `last` 0).
+  read_record(d, person, joined, scan, [&](const Line& line) {
+    return last == 0 ? scan.seen_name : static_cast<size_t>(line.begin - d.bytes.data()) > last;
+  });
+  scan.end_name();
 }
 
 }  // namespace kin::gedcom

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -295,6 +296,14 @@ struct File::Data {
   Lists partners;     // family -> its partners
   Lists children;     // family -> its children, in order
   XrefIndex xrefs;
+  // The people whose record holds more than one NAME, in order, with where
+  // the last begins: their records are read that far when people are found
+  // by name, the others' to the end of their first NAME.
+  struct NamedAgain {
+    uint32_t person;
+    uint32_t last;  // the place of the record's last NAME line in the bytes
+  };
+  std::vector<NamedAgain> named_again;
 
   // What the reader found wrong with the file that does not stop a report
   // (links that name nobody): whole lines, for every report's notes.
@@ -304,12 +313,17 @@ struct File::Data {
   std::string_view view(Text t) const { return bytes.substr(t.offset, t.size); }
 };
 
-// What the names, the dates and the walk read of one person: the texts of
-// their record, in the file's character set (File::Data::charset).
-struct PersonTexts {
-  std::string_view name;  // the first NAME's text
+// One NAME structure's texts, in the file's character set.
+struct NameTexts {
+  std::string_view name;  // the NAME's value, "Given /Surname/ Suffix"
   std::string_view given, surname, prefix, suffix, surname_prefix;  // its parts
   std::string_view romanised;  // its first ROMN, FONE or TRAN: the name in other letters
+};
+
+// What the names, the dates and the walk read of one person: the texts of
+// their record, in the file's character set (File::Data::charset); the
+// name's, those of the first NAME.
+struct PersonTexts : NameTexts {
   std::string_view birth, christening, death, burial, other_date;   // DATE texts
   bool death_event = false;  // a DEAT or BURI, with or without a date
   bool has_name = false;
@@ -320,6 +334,32 @@ struct PersonTexts {
 // CONT joined in memory the record's size bounds.
 // `name_only`: the first NAME and its parts alone, for comparing names.
 PersonTexts texts_of(const File::Data& d, uint32_t person, bool name_only = false);
+
+// A name the person is known by, as the record writes it: a NAME
+// structure's value with its parts, or one of its ROMN, FONE and TRAN
+// variants (the value alone), a name of its own.
+struct WrittenName {
+  NameTexts texts;
+  std::string_view type;  // the NAME's TYPE (birth, married, aka...) or the PHRASE that says it
+  bool first = false;     // of the record's first NAME structure
+  bool variant = false;   // a ROMN, FONE or TRAN; else the NAME with its first variant as `romanised`
+};
+
+// Every name of the person's record, each given to `f` once read whole (a
+// variant at once, its NAME at the end of the structure): for a search by
+// any of them. The texts are valid during the call. `last` is where the
+// record's last NAME line stands (last_name_of), 0 for a record of one:
+// the record is read to the end of that NAME structure, and no more than
+// its texts are held, however many names it has.
+void names_of(const File::Data& d, uint32_t person, uint32_t last, const std::function<void(const WrittenName&)>& f);
+
+// Where the person's last NAME line stands when their record holds more
+// than one, else 0.
+inline uint32_t last_name_of(const File::Data& d, uint32_t person) {
+  auto at = std::lower_bound(d.named_again.begin(), d.named_again.end(), person,
+                             [](const File::Data::NamedAgain& n, uint32_t p) { return n.person < p; });
+  return at != d.named_again.end() && at->person == person ? at->last : 0;
+}
 
 // The person's xref with its at signs, or "(no xref)", for messages.
 inline std::string xref_text(const File::Data& d, uint32_t person) {
