@@ -321,6 +321,19 @@ std::string listing(const File::Data& d, const Query& q, const std::vector<uint3
   return m;
 }
 
+// PERSON given as the xref of a family: its partners and its children, to
+// name one of.
+Result family_named(const File::Data& d, uint32_t family) {
+  std::vector<uint32_t> people(d.partners.begin(family), d.partners.end(family));
+  for (const uint32_t* c = d.children.begin(family); c != d.children.end(family); ++c)
+    if (std::find(people.begin(), people.end(), *c) == people.end()) people.push_back(*c);
+  std::string m = std::string(d.view(d.families[family].xref)) + " is a family in " + d.name + ", not a person";
+  if (people.empty()) return Result{EXIT_USAGE, m + ", and names nobody\n"};
+  const size_t total = people.size();
+  if (people.size() > CLOSEST) people.resize(CLOSEST);
+  return Result{EXIT_USAGE, m + "; name one of its people by their xref:\n" + listing(d, Query{}, people, total)};
+}
+
 bool whole(const Score& s) { return s.match == WHOLE; }
 bool near(const Score& s) { return s.words > 0; }
 bool found(const Score& s) { return s.match != NONE; }
@@ -331,12 +344,18 @@ Result File::resolve(std::string_view query, int* person) const {
   const Data& d = *d_;
   std::string q(trim(query));
   if (q.empty() || q == "@@") return Result{EXIT_USAGE, "the PERSON is empty: name one by an xref or a name\n"};
-  std::string x = q.size() >= 2 && q.front() == '@' && q.back() == '@' ? q : "@" + q + "@";
+  // An xref with its at signs, without them, or with one of them.
+  std::string_view bare = q;
+  if (bare.front() == '@') bare.remove_prefix(1);
+  if (!bare.empty() && bare.back() == '@') bare.remove_suffix(1);
+  std::string x(1, '@');
+  x.append(bare).push_back('@');
   uint32_t v = d.xrefs.find(x);
   if (v != XrefTable::EMPTY_SLOT && (v & XrefTable::FAMILY_BIT) == 0) {
     *person = static_cast<int>(v);
     return Result{};
   }
+  if (v != XrefTable::EMPTY_SLOT) return family_named(d, v & ~XrefTable::FAMILY_BIT);
   Query want{match_words(value_head(q)), {}};
   want.text = joined(want.words);
   if (want.words.empty()) return Result{EXIT_USAGE, "nobody in " + d.name + " has the xref or the name \"" + q + "\"\n"};

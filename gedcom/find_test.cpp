@@ -188,6 +188,39 @@ TEST(Resolve, ByAnyNameOfAPerson) {
   }
 }
 
+// An xref is taken with one at sign as with two or none; the xref of a
+// family is no person, and the message lists its people to name one of.
+TEST(Resolve, AnXrefWithOneAtSignAndAFamilysXref) {
+  File file;
+  ASSERT_TRUE(file.parse(gedcom_of({"I1^Ann /Lee/^1801", "I2^Bo /Lee/^1799", "I3^Cy /Lee/^1830"},
+                                   {"F1^I2^I1^I3", "F2^^^"}),
+                         "f.ged")
+                  .ok());
+  struct Case {
+    const char* query;
+    int person;  // -1: refused with `message`
+    const char* message;
+  } cases[] = {
+      {"@I3", 2, ""},
+      {"I3@", 2, ""},
+      {"F1", -1,
+       "@F1@ is a family in f.ged, not a person; name one of its people by their xref:\n"
+       "@I2@  Bo LEE  1799-?  3 people\n"
+       "@I1@  Ann LEE  1801-?  3 people\n"
+       "@I3@  Cy LEE  1830-?  1 person\n"},
+      {"@F2@", -1, "@F2@ is a family in f.ged, not a person, and names nobody\n"},
+  };
+  for (const Case& c : cases) {
+    int p = -1;
+    Result r = file.resolve(c.query, &p);
+    EXPECT_EQ(r.exit_code, c.person < 0 ? EXIT_USAGE : 0) << c.query;
+    EXPECT_EQ(r.message, c.message) << c.query;
+    if (c.person >= 0) {
+      EXPECT_EQ(p, c.person) << c.query;
+    }
+  }
+}
+
 // Thousands of people of one name: the message lists ten and counts the
 // rest, so that its work grows with what it says, not with the file.
 TEST(Resolve, ManyPeopleOfOneNameListTenAndCountTheRest) {
