@@ -75,7 +75,9 @@ constexpr Stroke LINE_STROKES[] = {
 // Where a character has thin strokes only (the --crisp look draws a dot as
 // one dot row wide), its shape alone tells it apart: the "8" is two round
 // bowls of one width, pinched to three dots at the waist, so that it does
-// not read as 6, 3 or 0; the strokes of "V" stay two dot rows apart down to
+// not read as 6, 3 or 0, the right side of its upper bowl two dot rows wide
+// (one row there, a hairline in the crisp look, was lost and the 8 read as
+// a 6); the strokes of "V" stay two dot rows apart down to
 // its last row, so that they do not join into the stem of a "Y"; the "6"
 // rises from its bowl in a slant, where a hook over a straight stem read
 // as the bar of a "5" or the stem of a "b"; the "o" is as round on its
@@ -114,9 +116,9 @@ constexpr Sheet FONT[] = {
       ".......... .......... .......... .......... .......... .......... .......... .........."}},
     {"12345678",
      {"...###.... ...###.... ..####.... ......#... ..#####... .....#.... ..######.. ..#####...",
-      "..####.... ..#...#... ......#... .....##... ..#....... ....#..... .......#.. .#.....#..",
-      ".#####.... ......#... ......#... .....##... ..#....... ...#...... .......#.. .#.....#..",
-      "...###.... ......#... .......#.. ....#.#... ..#....... ..#....... ......#... .#.....#..",
+      "..####.... ..#...#... ......#... .....##... ..#....... ....#..... .......#.. .#....##..",
+      ".#####.... ......#... ......#... .....##... ..#....... ...#...... .......#.. .#....##..",
+      "...###.... ......#... .......#.. ....#.#... ..#....... ..#....... ......#... .#....##..",
       "...###.... ......#... .......#.. ....#.#... ..#....... ..#....... .....#.... ..#...#...",
       "...###.... .....#.... ....###... ...#..#... ..#.###... ..#.###... .....#.... ...###....",
       "...###.... ....#..... .......#.. ...#..#... ..##...#.. ..##...#.. ....#..... ..#...#...",
