@@ -11,7 +11,7 @@ lines = data.splitlines(keepends=True)
 start = next(i for i, l in enumerate(lines) if i > 0 and l.startswith(b'0 '))
 end = max(i for i, l in enumerate(lines) if l.startswith(b'0 TRLR'))
 head, body = b''.join(lines[:start]), b''.join(lines[start:end])
-xref = re.compile(rb'@([^@#\s][^@]*)@')
+xref = re.compile(rb'@([^@#\s][^@\s]*)@')
 with open(dst, 'wb') as out:
     out.write(head)
     written, k = len(head), 0
