@@ -64,6 +64,12 @@ struct Options {
 // and 0xC4 for '-' (it prints as a hyphen).
 char stand_in(char c);
 
+// Where the first NUL character of a file's bytes lies at or after `from`
+// (a NUL byte; in UTF-16, a code unit 0), the file's first bytes telling
+// which: npos when there is none, or while too few bytes have come to tell.
+// A file that holds one is no text, and a reader of a stream stops there.
+size_t find_nul(std::string_view bytes, size_t from);
+
 class File {
  public:
   File();

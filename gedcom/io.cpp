@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 
+#include "gedcom/gedcom.h"
 #include "platform/output/output_file.h"
 #include "platform/threads/threads.h"
 
@@ -100,6 +101,9 @@ int FileBytes::read_stream() {
     if (n == 0) return 0;
     size_ += static_cast<size_t>(n);
     if (size_ > limit_) return FILE_TOO_LARGE;
+    // A NUL makes it no text: the reader refuses it there, and an endless
+    // device such as /dev/zero is not read to the limit first.
+    if (find_nul(bytes(), size_ - static_cast<size_t>(n)) != std::string_view::npos) return 0;
   }
 }
 

@@ -63,10 +63,12 @@ TEST(FileBytes, TooLargeIsRefusedBeforeOrAtTheLimit) {
   EXPECT_EQ(sparse.open(dir.file("sparse.ged")), FILE_TOO_LARGE);
   EXPECT_TRUE(sparse.bytes().empty());
 
-  FileBytes zeros;
-  ASSERT_EQ(zeros.open("/dev/zero", 3 << 20), 0);
-  EXPECT_EQ(zeros.read(), FILE_TOO_LARGE);
-  EXPECT_LE(zeros.bytes().size(), size_t{4} << 20);
+  FileBytes endless;
+  ASSERT_EQ(endless.open("/dev/urandom", 3 << 20), 0);
+  const int e = endless.read();
+  EXPECT_LE(endless.bytes().size(), size_t{4} << 20);
+  // Random bytes hold a NUL within the first step; at most the limit is read.
+  EXPECT_TRUE(e == 0 || e == FILE_TOO_LARGE) << e;
 
   dir.write("exact.ged", std::string(1000, 'y'));
   FileBytes exact;
@@ -79,23 +81,80 @@ TEST(FileBytes, TooLargeIsRefusedBeforeOrAtTheLimit) {
   EXPECT_EQ(folder.open(dir.path()), EISDIR);
 }
 
-TEST(FileBytes, APipeIsReadToItsEnd) {
+// What a child writes into a pipe, read as a file by its name: `head`,
+// then `text` `repeats` times (0: until the reader goes away).
+std::string read_from_pipe(const std::string& head, const std::string& text, int repeats, int* result,
+                           size_t limit = MAX_FILE_BYTES) {
   int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  const std::string text(200000, 'z');
+  if (pipe(fds) != 0) return "";
   pid_t child = fork();
   if (child == 0) {
     close(fds[0]);
-    for (size_t at = 0; at < text.size();) at += static_cast<size_t>(write(fds[1], text.data() + at, text.size() - at));
+    auto put = [&](const std::string& s) {
+      for (size_t at = 0; at < s.size();) {
+        const ssize_t n = write(fds[1], s.data() + at, s.size() - at);
+        if (n <= 0) _exit(0);  // the reader has gone
+        at += static_cast<size_t>(n);
+      }
+    };
+    put(head);
+    for (int i = 0; repeats == 0 || i < repeats; ++i) put(text);
     _exit(0);
   }
   close(fds[1]);
-  FileBytes bytes;
-  ASSERT_EQ(bytes.open("/dev/fd/" + std::to_string(fds[0])), 0);
-  EXPECT_EQ(bytes.read(), 0);
-  EXPECT_TRUE(bytes.bytes() == text);
+  std::string got;
+  {
+    FileBytes bytes;  // its own descriptor of the pipe, closed before the wait
+    *result = bytes.open("/dev/fd/" + std::to_string(fds[0]), limit);
+    if (*result == 0) *result = bytes.read();
+    got = bytes.bytes();
+  }
   close(fds[0]);
   waitpid(child, nullptr, 0);
+  return got;
+}
+
+TEST(FileBytes, APipeIsReadToItsEnd) {
+  const std::string text(200000, 'z');
+  int result = -1;
+  EXPECT_TRUE(read_from_pipe(text, "", 1, &result) == text);
+  EXPECT_EQ(result, 0);
+  // An endless stream with no NUL is read up to the limit and refused.
+  read_from_pipe("", std::string(1 << 16, 'y'), 0, &result, 3 << 20);
+  EXPECT_EQ(result, FILE_TOO_LARGE);
+}
+
+// /dev/zero was read up to 2 GiB before it was refused: a NUL makes a
+// stream no text, and it is read no further than the step that holds it.
+// In UTF-16 a NUL is a code unit 0, not the zero byte beside an ASCII
+// letter: such a stream is read whole.
+TEST(FileBytes, AStreamEndsAtItsFirstNulCharacter) {
+  const std::string zeros(1 << 16, '\0');
+  const std::string utf16le("0\0 \0H\0E\0A\0D\0\n\0", 14);
+  struct Case {
+    const char* what;
+    std::string head, text;
+    int repeats;  // 0: endless
+    bool whole;   // read to its end
+  } cases[] = {
+      {"8-bit, then NULs", "0 HEAD\n", zeros, 0, false},
+      {"8-bit, a NUL in its first line", std::string("0 H\0AD\n", 8), "1 SOUR x\n", 0, false},
+      {"UTF-16 LE with its mark, then NULs", "\xFF\xFE" + utf16le, zeros, 0, false},
+      {"UTF-16 BE without a mark, then NULs", std::string("\0" "0\0 \0H\0\n", 8), zeros, 0, false},
+      {"UTF-16 LE with no NUL character", "\xFF\xFE" + utf16le, utf16le, 100000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int result = -1;
+    const std::string got = read_from_pipe(c.head, c.text, c.repeats, &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(got.compare(0, c.head.size(), c.head), 0);
+    if (c.whole) {
+      EXPECT_EQ(got.size(), c.head.size() + c.text.size() * static_cast<size_t>(c.repeats));
+    } else {
+      EXPECT_LE(got.size(), size_t{8} << 20);
+    }
+  }
 }
 
 }  // namespace

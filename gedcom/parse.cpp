@@ -115,6 +115,7 @@ struct Stretch {
   bool seen_trailer = false;
   bool ends_text = false;     // a DOS end-of-file byte ends it, and the text
   bool valid_utf8 = true;     // all its bytes, those after such a byte too
+  const char* nul = nullptr;  // its first NUL byte in the text, if any
 };
 
 const char* fault_text(LineFault fault, bool first_line) {
@@ -158,6 +159,7 @@ class RecordBuilder {
     for (;;) {
       bool ok = lines.next(line);
       s_.lines = lines.lines();
+      if (s_.nul != nullptr && lines.position() > s_.nul) return fail("holds a NUL byte (a GEDCOM file is text)");
       if (!ok && lines.fault() == LineFault::none) {
         close_record(s_.end);
         return true;
@@ -314,6 +316,7 @@ void read_stretches(std::vector<Stretch>& stretches, std::string_view bytes, boo
       s.end = static_cast<const char*>(eof);
       s.ends_text = true;
     }
+    s.nul = static_cast<const char*>(memchr(s.begin, 0, static_cast<size_t>(s.end - s.begin)));
     s.read_ok = RecordBuilder(s, base, base + bytes.size()).read(i == 0);
     s.person_keys.sort_by_shard();
     s.family_keys.sort_by_shard();

@@ -104,6 +104,10 @@ TEST(Parse, ALargeFileReadInStretchesKeepsTheFileOrder) {
       {"\n\n0 @Q@ INDI\n", "big.ged is cut short: it ends at line " + std::to_string(lines + 3) +
                                   " without its last line \"0 TRLR\"\n"},
       {"0 TRLR\n" + body.substr(20) + "garbage\n", ""},  // after the trailer nothing counts
+      {"0 TRLR\n" + std::string(1000, '\0'), ""},
+      // A NUL is told at its line, in whichever stretch it stands.
+      {std::string("0 @Q@ INDI\n\n1 NAME A\0\n0 TRLR\n", 24),
+       "big.ged is not a GEDCOM file: line " + std::to_string(lines + 3) + " holds a NUL byte (a GEDCOM file is text)\n"},
       // A DOS end-of-file byte ends the text, in whichever stretch it stands.
       {"\x1A" "0 TRLR\n", "big.ged is cut short: it ends at line " + std::to_string(lines) +
                                " without its last line \"0 TRLR\"\n"},
@@ -281,6 +285,13 @@ TEST(Parse, NotGedcomOrCutShortNamesTheLine) {
       {"0 HEAD\n0 @I1@ INDI\n1 NAME A /B/\n", "f.ged is cut short: it ends at line 3 without its last line \"0 TRLR\"\n"},
       {std::string("0 HEAD\n0 @I1@ INDI\n1 NAME A\0B\n", 27), "f.ged is cut short: it ends at line 3 without its last line \"0 TRLR\"\n"},
       {"0 HEAD\n\x89PNG\x1A\n", "f.ged is not a GEDCOM file: line 2 does not begin with a level number\n"},
+      {std::string(100, '\0'), "f.ged is not a GEDCOM file: line 1 holds a NUL byte (a GEDCOM file is text)\n"},
+      {std::string("0 HEAD\r\n\r\n1 SOUR a\0b\r\n0 TRLR\r\n", 30),
+       "f.ged is not a GEDCOM file: line 3 holds a NUL byte (a GEDCOM file is text)\n"},
+      {std::string("0 HEAD\n0 @I1@ INDI\n1 NAME A\0B\n", 30),
+       "f.ged is not a GEDCOM file: line 3 holds a NUL byte (a GEDCOM file is text)\n"},
+      {std::string("\xFF\xFE" "0\0 \0H\0\n\0\0\0", 12),
+       "f.ged is not a GEDCOM file: line 2 holds a NUL byte (a GEDCOM file is text)\n"},
   };
   for (const Case& c : cases) {
     File file;

@@ -11,6 +11,8 @@
 #include <memory>
 #include <mutex>
 
+#include "gedcom/gedcom.h"
+
 namespace kin::gedcom {
 
 namespace {
@@ -193,6 +195,20 @@ Bom detect_bom(std::string_view b, size_t* len) {
   if (at(0) == '0' && at(1) == 0) return Bom::utf16le;
   if (at(0) == 0 && at(1) == '0') return Bom::utf16be;
   return Bom::none;
+}
+
+size_t find_nul(std::string_view bytes, size_t from) {
+  constexpr size_t TELLS = 3;  // the longest byte-order mark
+  if (bytes.size() < TELLS) return std::string_view::npos;
+  if (from < TELLS) from = 0;  // the bytes that tell had not all come
+  size_t mark = 0;
+  const Bom bom = detect_bom(bytes, &mark);
+  if (bom != Bom::utf16le && bom != Bom::utf16be) return bytes.find('\0', from);
+  size_t i = from <= mark ? mark : mark + (from - mark) / 2 * 2;
+  for (; i + 1 < bytes.size(); i += 2) {
+    if (bytes[i] == 0 && bytes[i + 1] == 0) return i;
+  }
+  return std::string_view::npos;
 }
 
 std::string utf16_to_utf8(std::string_view b, bool big_endian) {

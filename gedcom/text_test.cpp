@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gedcom/gedcom.h"
 #include "testing/child_process.h"
 
 namespace kin::gedcom {
@@ -88,6 +89,30 @@ TEST(Ansel, DecodesAsItsUtf8Twin) {
     }
   }
   EXPECT_GT(compared, 250);
+}
+
+// The first NUL character of a file, as a stream reader asks after each
+// read: a NUL byte in an 8-bit file, a code unit 0 in UTF-16, where the
+// zero bytes beside ASCII letters are none.
+TEST(FindNul, ANulByteOrAUtf16CodeUnitZero) {
+  constexpr size_t NONE = std::string_view::npos;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    size_t from;
+    size_t nul;
+  } cases[] = {
+      {"8-bit", std::string("0 HEAD\n\0x", 9), 0, 7},
+      {"8-bit, from past it", std::string("0 HEAD\n\0x", 9), 8, NONE},
+      {"8-bit, none", "0 HEAD\n", 0, NONE},
+      {"too few bytes to tell", std::string("0\0", 2), 0, NONE},
+      {"the first bytes told late", std::string("\0\0\0\0", 4), 2, 0},
+      {"UTF-16 LE, none", std::string("0\0 \0H\0", 6), 0, NONE},
+      {"UTF-16 LE", std::string("0\0 \0\0\0H\0", 8), 1, 4},
+      {"UTF-16 LE with its mark", std::string("\xFF\xFE" "0\0\0\0", 6), 0, 4},
+      {"UTF-16 BE, two zero bytes across two characters", std::string("\0" "0A\0\0B", 6), 0, NONE},
+  };
+  for (const Case& c : cases) EXPECT_EQ(find_nul(c.bytes, c.from), c.nul) << c.what;
 }
 
 TEST(Charset, TrustsAMarkThenValidUtf8ThenTheDeclaration) {

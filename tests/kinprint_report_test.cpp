@@ -315,6 +315,42 @@ TEST(KinprintReport, ADashFileIsReadFromStandardInput) {
 // The report and the --find list to a full standard output were told as
 // "cannot write the report" and "cannot write the list", where the manual
 // and the README give "cannot write standard output: REASON".
+// /dev/zero was read up to 2 GiB (and as much memory) before it was
+// refused as too large: a NUL makes a file no text, refused at its line
+// (exit 3) as soon as it is read; NULs after the trailer count for nothing,
+// as everything there does.
+TEST(KinprintReport, ANulIsRefusedAtItsLineAndEndsAStreamAtOnce) {
+  TempDir dir;
+  dir.write("family.ged", FAMILY);
+  struct Case {
+    const char* what;
+    std::string script;  // $0 kinprint-report
+    int code;
+    std::string out, err;
+  } cases[] = {
+      {"/dev/zero", "exec \"$0\" /dev/zero I1", 3, "",
+       "kinprint-report: /dev/zero is not a GEDCOM file: line 1 holds a NUL byte (a GEDCOM file is text)\n"},
+      {"NULs without end through a pipe", "exec \"$0\" - I1 < <(cat /dev/zero)", 3, "",
+       "kinprint-report: standard input is not a GEDCOM file: line 1 holds a NUL byte (a GEDCOM file is text)\n"},
+      {"NULs without end after the trailer", "exec \"$0\" - I1 < <(cat family.ged /dev/zero)", 0, REPORT, ""},
+      {"a NUL in a name", "exec \"$0\" - I1 < <(sed 's/Peter/Pe\\x00ter/' family.ged)", 3, "",
+       "kinprint-report: standard input is not a GEDCOM file: line 12 holds a NUL byte (a GEDCOM file is text)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunOptions o;
+    o.args = {"-c", c.script, KINPRINT_REPORT};
+    o.cwd = dir.path();
+    o.timeout_seconds = 20;
+    const RunResult r = fakes::run_built_program("/bin/bash", o);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, c.code);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_LT(r.cpu_seconds, 2.0);
+  }
+}
+
 TEST(KinprintReport, AFullStandardOutputIsToldAsStandardOutput) {
   TempDir dir;
   dir.write("family.ged", FAMILY);
