@@ -268,8 +268,8 @@ bool named_gedcom(const std::string& name) {
   return ext == "ged";
 }
 
-shell::Result not_a_report(const std::string& name, size_t head_size) {
-  if (head_size == 0) {
+shell::Result not_a_report(const std::string& name, uint64_t size) {
+  if (size == 0) {
     return shell::fail(PROGRAM, gedcom::EXIT_NOT_GEDCOM, name + " is empty: neither a GEDCOM file nor a descendant report");
   }
   if (named_gedcom(name)) {
@@ -277,6 +277,16 @@ shell::Result not_a_report(const std::string& name, size_t head_size) {
                        name + " is not a GEDCOM file: it does not begin with a record of level 0 (a GEDCOM file begins \"0 HEAD\")");
   }
   return usage_error(name + " is a descendant report: a PERSON is only for a GEDCOM file");
+}
+
+shell::Result not_text(const std::string& name, uint64_t nul_offset) {
+  return shell::fail(PROGRAM, gedcom::EXIT_NOT_GEDCOM,
+                     name + " holds a NUL byte at offset " + std::to_string(nul_offset) +
+                         ": neither a GEDCOM file nor a descendant report (both are text)");
+}
+
+std::string nul_reason(uint64_t nul_offset) {
+  return "it holds a NUL byte at offset " + std::to_string(nul_offset) + " (a report is text)";
 }
 
 shell::Result person_forgotten(const Options& o) {

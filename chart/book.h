@@ -41,9 +41,18 @@ shell::Result refuse_idle_options(const Options& o, shell::OutputFormat format);
 std::string closing_line(const Options& o, const Run& core, const preview::Printout& printout,
                          shell::OutputFormat format, int index_pages = 0);
 
-// INPUT with a PERSON that is no GEDCOM file: empty, a .ged file that is
-// no GEDCOM, or a descendant report; each told as what it is.
-shell::Result not_a_report(const std::string& name, size_t head_size);
+// INPUT with a PERSON that is no GEDCOM file: empty (`size`, the bytes
+// seen of it, is 0), a .ged file that is no GEDCOM, or a descendant
+// report; each told as what it is.
+shell::Result not_a_report(const std::string& name, uint64_t size);
+
+// INPUT whose first character that is not blank is a NUL: exit 3, as a
+// file that is no GEDCOM file.
+shell::Result not_text(const std::string& name, uint64_t nul_offset);
+
+// Why a report with a NUL byte cannot be read, after "Sorry, I can't read
+// NAME: ".
+std::string nul_reason(uint64_t nul_offset);
 
 // True for a file name that ends in ".ged" (any case).
 bool named_gedcom(const std::string& name);

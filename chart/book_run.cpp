@@ -236,10 +236,13 @@ Result open_book_input(const Options& o) {
     case OpenResult::kNotFound: return fail(EXIT_FILE, "I can't find " + input);
     case OpenResult::kCannotOpen: return fail(EXIT_FILE, "I can't open " + input);
   }
-  if (const int err = b.in.read_head(); err != 0) {
+  InputKind kind = InputKind::kReport;
+  uint64_t nul = 0;
+  if (const int err = read_input_kind(b.in, &kind, &nul); err != 0) {
     return fail(EXIT_FILE, "cannot read " + b.input_name + ": " + std::strerror(err));
   }
-  if (!looks_like_gedcom(b.in.head(), b.in.head_size())) {
+  if (kind == InputKind::kNotText) return not_text(b.input_name, nul);
+  if (kind != InputKind::kGedcom) {
     return usage_error(b.input_name + " is not a GEDCOM file: a book is made of a GEDCOM file's family");
   }
   return Result::go_on();
@@ -253,13 +256,7 @@ Result open_family(const Options& o, gedcom::File& file, int* person) {
   if (input != "-" && b.in.regular()) {
     r = file.open(input);
   } else {
-    std::string bytes;
-    uint8_t buf[1 << 16];
-    for (long n; (n = b.in.read(buf, sizeof buf)) != 0;) {
-      if (n < 0) return fail(EXIT_FILE, "cannot read " + b.input_name + ": " + std::strerror(static_cast<int>(-n)));
-      bytes.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
-    }
-    r = file.parse(std::move(bytes), b.input_name);
+    r = read_gedcom_stream(b.in, b.input_name, file);
   }
   if (r.ok()) r = file.resolve(o.files[1], person);
   return r.ok() ? Result::go_on() : fail(r.exit_code, r.message);

@@ -52,6 +52,7 @@ struct ChartRun {
   Printed printed;
   std::optional<batch::SinkPrinter> printer;
   int index_pages = 0;  // the pages of --index's name index
+  std::string reason;   // why the report could not be read, in our words
 };
 
 ChartRun g_chart;
@@ -84,7 +85,7 @@ Result open_input(const Options& o, ChartRun& c) {
 Result name_operands(const Options& o, ChartRun& c) {
   const size_t person_files = c.gedcom ? 1 : 0;
   if (!c.gedcom && (o.files.size() == 3 || named_gedcom(c.input_name))) {
-    return not_a_report(c.input_name, c.in.head_size());
+    return not_a_report(c.input_name, c.in.head_offset() + c.in.head_size());
   }
   if (c.gedcom && o.files.size() < 2) return usage_error(c.input_name + " is a GEDCOM file: give the PERSON to chart");
   if (c.gedcom && o.files.size() == 2 && o.format != OutputFormat::kText) {
@@ -113,27 +114,10 @@ Result name_operands(const Options& o, ChartRun& c) {
 // A GEDCOM file's errors, as kinprint-report tells them: whole lines.
 Result gedcom_failed(const gedcom::Result& r) { return fail(r.exit_code, r.message); }
 
-// The GEDCOM file read from the descriptor opened first: a pipe or a FIFO
-// cannot be opened a second time, and what was read ahead comes first.
-gedcom::Result read_gedcom_stream(ChartRun& c, gedcom::File& file) {
-  std::string bytes;
-  uint8_t buf[1 << 16];
-  for (;;) {
-    const long n = c.in.read(buf, sizeof buf);
-    if (n < 0) return {gedcom::EXIT_FILE, "cannot read " + c.input_name + ": " + std::strerror(static_cast<int>(-n)) + "\n"};
-    if (n == 0) break;
-    if (bytes.size() + static_cast<size_t>(n) > MAX_GEDCOM_BYTES) {
-      return {gedcom::EXIT_FILE, "cannot read " + c.input_name + ": it is larger than 2 GiB\n"};
-    }
-    bytes.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
-  }
-  return file.parse(std::move(bytes), c.input_name);
-}
-
 // The GEDCOM file INPUT holds: a regular file read by its name, the
 // fastest way the reader has, anything else from the descriptor.
 gedcom::Result read_gedcom(const Options& o, ChartRun& c, gedcom::File& file) {
-  return o.files[0] != "-" && c.in.regular() ? file.open(o.files[0]) : read_gedcom_stream(c, file);
+  return o.files[0] != "-" && c.in.regular() ? file.open(o.files[0]) : read_gedcom_stream(c.in, c.input_name, file);
 }
 
 // The report of PERSON's descendants in the GEDCOM file, into c.report;
@@ -157,13 +141,24 @@ Result gedcom_report(const Options& o, ChartRun& c) {
 // operands named, and a GEDCOM file made into its report.
 Result read_input(const Options& o, ChartRun& c) {
   if (Result r = open_input(o, c); r.ended()) return r;
-  if (const int err = c.in.read_head(); err != 0) {
+  InputKind kind = InputKind::kReport;
+  uint64_t nul = 0;
+  if (const int err = read_input_kind(c.in, &kind, &nul); err != 0) {
     return fail(EXIT_UNREADABLE_REPORT, "Sorry, I can't read " + c.input_name + ": " + std::strerror(err));
   }
-  c.gedcom = looks_like_gedcom(c.in.head(), c.in.head_size());
+  if (kind == InputKind::kNotText) return not_text(c.input_name, nul);
+  c.gedcom = kind == InputKind::kGedcom;
   if (Result r = name_operands(o, c); r.ended()) return r;
   if (Result r = refuse_idle_options(o, c.format); r.ended()) return r;
   return c.gedcom ? gedcom_report(o, c) : Result::go_on();
+}
+
+// A report's NUL byte told as the reason the report cannot be read.
+const char* explain_nul(int err, void* context) {
+  ChartRun& c = *static_cast<ChartRun*>(context);
+  if (err != batch::InputFile::kNulByte || !c.in.found_nul()) return nullptr;
+  c.reason = nul_reason(c.in.nul_offset());
+  return c.reason.c_str();
 }
 
 // The print step: the printing core reads the report and prints the chart
@@ -172,6 +167,7 @@ Result print_chart(const Options& o, ChartRun& c) {
   output::guard_output_signals();
   if (c.has_output && !c.out.open(c.output)) return fail(EXIT_FILE, c.out.error());
   c.process.set_way_out(end_of_run, &c);
+  c.process.set_explain(explain_nul, &c);
   const bool prn = c.format == OutputFormat::kPrn;
   // The printer stream hands over its bytes in 64 KiB pieces: a printer
   // file takes them as they are, without a copy through a second buffer.
@@ -186,6 +182,7 @@ Result print_chart(const Options& o, ChartRun& c) {
     SpanSource source(reinterpret_cast<const uint8_t*>(c.report.data()), c.report.size());
     print_report(c.core, source, c.input_name.c_str(), build);
   } else {
+    c.in.refuse_nul();  // a report is text: the reader would take a NUL as a letter
     print_report(c.core, c.in, c.input_name.c_str(), build);
   }
   if (c.core.printer.finish() != 0) c.process.exit(EXIT_FILE);
@@ -243,10 +240,13 @@ Result write_output(const Options& o, ChartRun& c) {
 // output, as kinprint-report lists them.
 Result find_people(const Options& o, ChartRun& c) {
   if (Result r = open_input(o, c); r.ended()) return r;
-  if (const int err = c.in.read_head(); err != 0) {
+  InputKind kind = InputKind::kReport;
+  uint64_t nul = 0;
+  if (const int err = read_input_kind(c.in, &kind, &nul); err != 0) {
     return fail(EXIT_FILE, "cannot read " + c.input_name + ": " + std::strerror(err));
   }
-  if (!looks_like_gedcom(c.in.head(), c.in.head_size()))
+  if (kind == InputKind::kNotText) return not_text(c.input_name, nul);
+  if (kind != InputKind::kGedcom)
     return usage_error("--find takes a GEDCOM file, and " + c.input_name + " is a descendant report");
   gedcom::File file;
   gedcom::Result r = read_gedcom(o, c, file);
@@ -285,33 +285,40 @@ int char_at(const uint8_t* head, size_t n, int wide, size_t* at) {
   return hi == 0 ? lo : -1;
 }
 
-}  // namespace
-
-bool looks_like_gedcom(const uint8_t* head, size_t n) {
-  // The first characters as ASCII: a GEDCOM file's first line is ASCII in
-  // every character set one is written in.
+// How a file's characters are written, told by its first bytes: where the
+// first character begins (past a byte-order mark) and `wide` as char_at
+// takes it.
+struct Encoding {
   size_t at = 0;
-  int wide = 0;  // 0: 8-bit, 1: UTF-16 LE, 2: UTF-16 BE
-  if (n >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) {
-    at = 3;
-  } else if (n >= 2 && head[0] == 0xFF && head[1] == 0xFE) {
-    at = 2;
-    wide = 1;
-  } else if (n >= 2 && head[0] == 0xFE && head[1] == 0xFF) {
-    at = 2;
-    wide = 2;
-  } else if (n >= 2 && head[0] != 0 && head[1] == 0) {
-    wide = 1;
-  } else if (n >= 2 && head[0] == 0 && head[1] != 0) {
-    wide = 2;
+  int wide = 0;
+};
+
+Encoding encoding_of(const uint8_t* head, size_t n) {
+  if (n >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) return {3, 0};
+  if (n >= 2 && head[0] == 0xFF && head[1] == 0xFE) return {2, 1};
+  if (n >= 2 && head[0] == 0xFE && head[1] == 0xFF) return {2, 2};
+  if (n >= 2 && head[0] != 0 && head[1] == 0) return {0, 1};
+  if (n >= 2 && head[0] == 0 && head[1] != 0) return {0, 2};
+  return {};
+}
+
+bool blank(int c) { return c == ' ' || c == '\t'; }
+bool line_end(int c) { return c == -1 || c == '\r' || c == '\n'; }
+
+// Where the first character from `at` on that is no blank and no line end
+// begins; where less than a character is left when there is none.
+size_t past_blank_lines(const uint8_t* head, size_t n, int wide, size_t at) {
+  for (size_t next = at; next < n; at = next) {
+    const int c = char_at(head, n, wide, &next);
+    if (!blank(c) && c != '\r' && c != '\n') break;
   }
-  // The first line that is not blank, however many blank lines come first,
-  // is a record of level 0 as the GEDCOM reader reads one: the level, a
-  // blank, perhaps a cross-reference, and a tag. Its header may be missing.
-  auto blank = [](int c) { return c == ' ' || c == '\t'; };
-  auto line_end = [](int c) { return c == -1 || c == '\r' || c == '\n'; };
+  return at;
+}
+
+// True when the line at `at` is a record of level 0 as the GEDCOM reader
+// reads one: the level, a blank, perhaps a cross-reference, and a tag.
+bool record_of_level_0(const uint8_t* head, size_t n, int wide, size_t at) {
   int c = char_at(head, n, wide, &at);
-  while (blank(c) || c == '\r' || c == '\n') c = char_at(head, n, wide, &at);
   for (int digits = 0; c >= '0' && c <= '9'; ++digits) {
     if (c != '0' || digits == 2) return false;
     c = char_at(head, n, wide, &at);
@@ -326,6 +333,53 @@ bool looks_like_gedcom(const uint8_t* head, size_t n) {
     while (blank(c)) c = char_at(head, n, wide, &at);
   }
   return !line_end(c);
+}
+
+}  // namespace
+
+bool looks_like_gedcom(const uint8_t* head, size_t n) {
+  // The first characters as ASCII: a GEDCOM file's first line is ASCII in
+  // every character set one is written in. Its header may be missing.
+  const Encoding e = encoding_of(head, n);
+  return record_of_level_0(head, n, e.wide, past_blank_lines(head, n, e.wide, e.at));
+}
+
+gedcom::Result read_gedcom_stream(batch::InputFile& in, const std::string& name, gedcom::File& file) {
+  std::string bytes;
+  uint8_t buf[1 << 16];
+  for (;;) {
+    const long n = in.read(buf, sizeof buf);
+    if (n < 0) return {gedcom::EXIT_FILE, "cannot read " + name + ": " + std::strerror(static_cast<int>(-n)) + "\n"};
+    if (n == 0) break;
+    if (bytes.size() + static_cast<size_t>(n) > MAX_GEDCOM_BYTES) {
+      return {gedcom::EXIT_FILE, "cannot read " + name + ": it is larger than 2 GiB\n"};
+    }
+    bytes.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
+    // A NUL makes it no text, and the reader refuses it there.
+    if (gedcom::find_nul(bytes, bytes.size() - static_cast<size_t>(n)) != std::string::npos) break;
+  }
+  return file.parse(std::move(bytes), name);
+}
+
+int read_input_kind(batch::InputFile& in, InputKind* kind, uint64_t* nul_offset) {
+  if (const int err = in.read_head(); err != 0) return err;
+  const Encoding e = encoding_of(in.head(), in.head_size());
+  const size_t unit = e.wide == 0 ? 1 : 2;
+  // The head moves on past blank lines, however many, held by the input
+  // as runs of equal lines: an endless run of them costs no memory.
+  size_t at = past_blank_lines(in.head(), in.head_size(), e.wide, e.at);
+  while (at + unit > in.head_size() && !in.ended_in_head()) {
+    if (const int err = in.move_head(at); err != 0) return err;
+    at = past_blank_lines(in.head(), in.head_size(), e.wide, 0);
+  }
+  size_t next = at;
+  if (at + unit <= in.head_size() && char_at(in.head(), in.head_size(), e.wide, &next) == 0) {
+    *kind = InputKind::kNotText;
+    *nul_offset = in.head_offset() + at;
+  } else {
+    *kind = record_of_level_0(in.head(), in.head_size(), e.wide, at) ? InputKind::kGedcom : InputKind::kReport;
+  }
+  return 0;
 }
 
 int run_chart(int argc, char** argv) { return shell::program_main(PROGRAM, argc, argv, run); }

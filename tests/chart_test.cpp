@@ -330,19 +330,103 @@ TEST(ChartGedcom, APipeOrAFifoIsReadOnce) {
 }
 
 // What the file is is told by its first line that is not blank, however
-// many blank lines come first, as kinprint-report reads it.
+// many blank lines come first, as kinprint-report reads it: more than the
+// 4 KiB the program looked at made a GEDCOM file "not a GEDCOM file". From
+// a file and from a pipe alike.
 TEST(ChartGedcom, AFileStartingWithBlankLinesIsGedcom) {
   TempDir dir;
-  std::string blank;
-  for (int i = 0; i < 40; ++i) blank += i % 2 == 0 ? "\r\n" : "  \n";
-  dir.write("blank.ged", blank + read_file(kFamily));
-  RunOptions ro;
-  ro.args = {dir.file("blank.ged"), "I1"};
-  const RunResult report = fakes::run_built_program(kReport, ro);
-  ASSERT_EQ(report.exit_code, 0) << report.err;
-  const RunResult r = chart({"--text", dir.file("blank.ged"), "I1"});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out, chart({"--text", kFamily, "I1"}).out);
+  std::string mixed, crlf;
+  for (int i = 0; i < 40; ++i) mixed += i % 2 == 0 ? "\r\n" : "  \n";
+  for (int i = 0; i < 5000; ++i) crlf += "\r\n";
+  struct Case {
+    const char* what;
+    std::string start;
+  } cases[] = {
+      {"40 blank lines", mixed},
+      {"5000 line feeds", std::string(5000, '\n')},
+      {"a byte-order mark and 5000 CR LF", "\xEF\xBB\xBF" + crlf},
+      {"a line of 5000 blanks", std::string(5000, ' ') + "\n"},
+  };
+  const std::string expected = chart({"--text", kFamily, "I1"}).out;
+  ASSERT_FALSE(expected.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.write("blank.ged", c.start + read_file(kFamily));
+    RunOptions ro;
+    ro.args = {dir.file("blank.ged"), "I1"};
+    const RunResult report = fakes::run_built_program(kReport, ro);
+    ASSERT_EQ(report.exit_code, 0) << report.err;
+    const RunResult r = chart({"--text", dir.file("blank.ged"), "I1"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, expected);
+    const RunResult piped = chart({"--text", "-", "I1"}, dir.read("blank.ged"));
+    EXPECT_EQ(piped.exit_code, 0) << piped.err;
+    EXPECT_EQ(piped.out, expected);
+  }
+}
+
+// The blank lines passed before a report is told from a GEDCOM file are
+// read again as they stood: the chart is, byte for byte, what kinprint-lq
+// prints for the same file, read from a file or from a pipe.
+TEST(ChartReport, BlankLinesBeforeAReportAreReadAsTheyStood) {
+  TempDir dir;
+  std::string start;
+  for (int i = 0; i < 3000; ++i) start += i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\t \n";
+  dir.write("report.txt", start + read_file(kExamples + "/small.txt"));
+  const std::string printed = printed_by(kLq, dir.file("report.txt"), dir);
+  const RunResult r = chart({dir.file("report.txt"), dir.file("chart.prn")});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(dir.read("chart.prn") == printed);
+  const RunResult piped = chart({"-", "-"}, dir.read("report.txt"));
+  ASSERT_EQ(piped.exit_code, 0) << piped.err;
+  EXPECT_TRUE(piped.out == printed);
+}
+
+// kinprint-chart /dev/zero ran for ever: a NUL byte is no text. One where
+// the first line should begin is neither a report nor a GEDCOM file; one in
+// a report further on stops its reader there; one in a GEDCOM file is
+// kinprint-report's fault of its line. Each at once, exit 3, nothing
+// written, also with NULs that come without end.
+TEST(ChartInput, ANulByteIsNoTextAndEndsTheRunAtOnce) {
+  TempDir dir;
+  const std::string small = kExamples + "/small.txt";
+  const std::string offset = std::to_string(read_file(small).size());
+  dir.write("nul.txt", read_file(small) + std::string(10, '\0') + read_file(small));
+  const std::string neither = " holds a NUL byte at offset 0: neither a GEDCOM file nor a descendant report (both are text)\n";
+  struct Case {
+    const char* what;
+    std::string script;  // $0 kinprint-chart, $1 small.txt, $2 family.ged, $3 OUTPUT
+    std::string err;
+  } cases[] = {
+      {"/dev/zero as text", "exec \"$0\" --text /dev/zero", "kinprint-chart: /dev/zero" + neither},
+      {"/dev/zero to a PDF", "exec \"$0\" /dev/zero \"$3\"", "kinprint-chart: /dev/zero" + neither},
+      {"/dev/zero with a PERSON", "exec \"$0\" /dev/zero I1 \"$3\"", "kinprint-chart: /dev/zero" + neither},
+      {"/dev/zero to a book", "exec \"$0\" --book /dev/zero I1 \"$3\"", "kinprint-chart: /dev/zero" + neither},
+      {"/dev/zero for --find", "exec \"$0\" --find x /dev/zero", "kinprint-chart: /dev/zero" + neither},
+      {"blank lines, then NULs without end", "exec \"$0\" - \"$3\" < <(printf '\\n\\n'; cat /dev/zero)",
+       "kinprint-chart: standard input holds a NUL byte at offset 2: neither a GEDCOM file nor a descendant report "
+       "(both are text)\n"},
+      {"a report, then NULs without end", "exec \"$0\" - \"$3\" < <(cat \"$1\" /dev/zero)",
+       "kinprint-chart: Sorry, I can't read standard input: it holds a NUL byte at offset " + offset +
+           " (a report is text)\n"},
+      {"a report with NULs inside", "exec \"$0\" \"$4\" \"$3\"",
+       "kinprint-chart: Sorry, I can't read " + dir.file("nul.txt") + ": it holds a NUL byte at offset " + offset +
+           " (a report is text)\n"},
+      {"a GEDCOM file, then NULs without end", "exec \"$0\" - I1 \"$3\" < <(head -c 300 \"$2\"; cat /dev/zero)",
+       "kinprint-chart: standard input is not a GEDCOM file: line 18 holds a NUL byte (a GEDCOM file is text)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunOptions o;
+    o.args = {"-c", c.script, kChart, small, kFamily, dir.file("out.pdf"), dir.file("nul.txt")};
+    o.timeout_seconds = 20;
+    const RunResult r = fakes::run_built_program("/bin/bash", o);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 3);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_LT(r.cpu_seconds, 2.0);
+    EXPECT_FALSE(dir.exists("out.pdf"));
+  }
 }
 
 // A file whose first record is no header was charted by kinprint-report

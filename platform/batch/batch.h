@@ -4,9 +4,11 @@
 // whatever the program hands the bytes to, and the way out is the program's.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -73,20 +75,34 @@ class BatchProcess : public Process {
     way_out_ = way_out;
     context_ = context;
   }
+  // The words for an errno value that means something of the program's
+  // own (a fault it found in what it read); nullptr for the system's words.
+  using Explain = const char* (*)(int err, void* context);
+  void set_explain(Explain explain, void* context) {
+    explain_ = explain;
+    explain_context_ = context;
+  }
   [[noreturn]] void exit(int code) override;
   const char* reason(int err) override;
 
  private:
   WayOut way_out_ = nullptr;
   void* context_ = nullptr;
+  Explain explain_ = nullptr;
+  void* explain_context_ = nullptr;
 };
 
 // The input file, named on the command line ("-": standard input), with its
 // first bytes read ahead so that the program can tell what it holds before
-// the reader starts; reading it then gives those bytes first.
+// the reader starts; reading it then gives those bytes first. A head that
+// tells nothing (blank lines) can be moved on along the file: the bytes it
+// passes are held as runs of equal pieces, so that they are read again in
+// their place and any number of equal blank lines costs no memory.
 class InputFile : public ByteSource {
  public:
   static constexpr size_t kHeadSize = 4096;
+  // What read() gives (negated) for a NUL byte once refuse_nul() is set.
+  static constexpr int kNulByte = EILSEQ;
 
   InputFile() = default;
   ~InputFile() override;
@@ -98,8 +114,21 @@ class InputFile : public ByteSource {
   OpenResult open(const char* name);
   // Reads the head. Returns 0 or the errno value of a failed read.
   int read_head();
+  // Holds the head's first n bytes and fills the head again from the file
+  // with the bytes after them. Returns 0 or the errno value of a failed read.
+  int move_head(size_t n);
   const uint8_t* head() const { return head_; }
   size_t head_size() const { return head_size_; }
+  // Where the head begins in the file.
+  uint64_t head_offset() const { return held_bytes_; }
+  // The file ended inside the head: there is nothing after it.
+  bool ended_in_head() const { return head_size_ < kHeadSize; }
+
+  // From now on a NUL byte is a text's fault: read() fails with kNulByte
+  // there, and nul_offset() tells where it stands in the file.
+  void refuse_nul() { refuse_nul_ = true; }
+  bool found_nul() const { return nul_offset_ != kNoNul; }
+  uint64_t nul_offset() const { return nul_offset_; }
 
   long read(uint8_t* buf, size_t n) override;
   // Starts again at the first byte; false for what cannot seek (a pipe).
@@ -112,12 +141,37 @@ class InputFile : public ByteSource {
   bool regular() const;
 
  private:
+  // A piece of the held bytes (a line with its line feed, or kPiece bytes
+  // of a longer one) and how many times it stands there in a row.
+  struct Run {
+    std::string piece;
+    uint64_t count = 0;
+  };
+  static constexpr size_t kPiece = 256;
+  static constexpr uint64_t kNoNul = ~uint64_t{0};
+
+  int fill_head();
+  void hold(const uint8_t* b, size_t n);
+  long read_held(uint8_t* buf, size_t n);
+  long read_unchecked(uint8_t* buf, size_t n);
+
   int fd_ = -1;
   bool own_fd_ = false;
   uint8_t head_[kHeadSize];
   size_t head_size_ = 0;
   size_t head_pos_ = 0;
   int error_ = 0;
+  // The bytes before the head: whole runs, then a piece under way.
+  std::vector<Run> runs_;
+  std::string open_piece_;
+  uint64_t held_bytes_ = 0;
+  // How far read() has come through the held bytes.
+  size_t run_at_ = 0;
+  uint64_t repeat_at_ = 0;
+  size_t byte_at_ = 0;
+  uint64_t read_bytes_ = 0;  // bytes read() has given since the start
+  bool refuse_nul_ = false;
+  uint64_t nul_offset_ = kNoNul;
 };
 
 }  // namespace kin::batch
