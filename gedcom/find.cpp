@@ -200,8 +200,9 @@ std::string brief(const File::Data& d, const Name& box, const WrittenName& w, co
 }
 
 // The best of a person's names as they are read: of two as good, the
-// box's, else the first read. With the box's name (`box`), also how the
-// list shows the best, empty when it is the box's.
+// box's, else a NAME before a variant, else the first read. With the box's
+// name (`box`), also how the list shows the best, empty when it is the
+// box's.
 struct BestName {
   const File::Data& d;
   const Query& q;
@@ -209,14 +210,17 @@ struct BestName {
   const Name* box = nullptr;
   Score score{};
   std::string shown{};
+  bool variant = false;  // the best is a variant
 
   void consider(const NameTexts& t, bool later, const WrittenName* w) {
     if (!typos && !q.words.empty() && !texts_may_hold(t, q.words[0])) return;
     const Name n = name_from(d, t);
     Score s = kin::gedcom::score(q, n, typos);
     s.later = later;
-    if (!(s > score)) return;
+    const bool is_variant = w != nullptr && w->variant;
+    if (!(s > score) && (score > s || !variant || is_variant)) return;
     score = s;
+    variant = is_variant;
     if (box != nullptr) shown = later ? brief(d, *box, *w, n) : "";
   }
   // A name names_of() gives: a NAME structure as the box makes it of its

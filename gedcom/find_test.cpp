@@ -129,6 +129,7 @@ const char* const MANY_NAMES =
     "0 @I5@ INDI\n1 NAME Hanako /Sato/\n1 NAME \xE8\x8A\xB1\xE5\xAD\x90 /\xE5\xB1\xB1\xE7\x94\xB0/\n2 TYPE married\n"
     "2 ROMN Hanako /Yamada/\n3 TYPE romaji\n"
     "0 @I6@ INDI\n1 NAME Kit /Ray/\n1 NOTE Kit\n2 CONT wrote as Eliza\n1 NAME Eliza\n2 CONC beth /Grey/\n"
+    "0 @I7@ INDI\n1 NAME Tom /Ek/\n2 TRAN Tom /Doe/\n1 NAME Thomas /Doe/\n2 TYPE birth\n"
     "0 TRLR\n";
 
 TEST(Find, EveryNameOfAPersonAndTheOneThatMatchedShown) {
@@ -151,6 +152,8 @@ TEST(Find, EveryNameOfAPersonAndTheOneThatMatchedShown) {
       // A variant of a later NAME has its NAME's type.
       {"yamada", {"@I5@  Hanako SATO (married YAMADA)  1 person\n"}},
       {"elizabeth grey", {"@I6@  Kit RAY (Elizabeth GREY)  1 person\n"}},
+      // Of two later names as good, a NAME is shown before a variant.
+      {"doe", {"@I7@  Tom EK (birth Thomas DOE)  1 person\n"}},
   };
   for (const Case& c : cases) EXPECT_EQ(file.find(c.text, {}), c.lines) << c.text;
 }
