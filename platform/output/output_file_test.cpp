@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -181,6 +182,37 @@ TEST(OutputFile, EverySignalThatEndsTheProcessRemovesTheTemporaryFiles) {
     EXPECT_EQ(code, 128 + sig);
     EXPECT_EQ(dir.read("chart.png"), "yesterday's picture");
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"chart.png"});
+  }
+}
+
+// cairo, out of memory under `ulimit -v`, read through a null pointer
+// inside cairo_show_page, and the crash left the hidden temporary file
+// beside OUTPUT. A crash removes it too, and the process still dies by its
+// signal. A signal a sanitizer handles is its own, and not tried.
+TEST(OutputFile, ACrashRemovesTheTemporaryFile) {
+  for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+    SCOPED_TRACE(strsignal(sig));
+    TempDir dir;
+    dir.write("chart.pdf", "yesterday's pages");
+    constexpr int HANDLED = 50;
+    const int code = in_child([&] {
+      struct sigaction old{};
+      if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) return HANDLED;
+      const rlimit no_core{0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      guard_output_signals();
+      OutputFile out;
+      if (!out.open(dir.file("chart.pdf"))) return 1;
+      std::fputs("half a page", out.stream());
+      std::fflush(out.stream());
+      if (sig == SIGABRT) std::abort();
+      raise(sig);
+      return 4;  // not reached
+    });
+    if (code == HANDLED) continue;
+    EXPECT_EQ(code, 128 + sig);
+    EXPECT_EQ(dir.read("chart.pdf"), "yesterday's pages");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"chart.pdf"});
   }
 }
 

@@ -60,6 +60,23 @@ extern "C" void remove_pending_and_end(int sig) {
 constexpr int ENDING_SIGNALS[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
                                   SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGPIPE};
 
+// The signals of a crash (a library that reads through a pointer it never
+// got when memory runs out, an abort): never held back, as a fault cannot
+// wait, but the temporary file goes all the same, and the process then
+// dies by the signal where it faulted. A handler already there (a
+// sanitizer's) is left in place.
+constexpr int FAULT_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+void catch_signal(int sig) {
+  struct sigaction old{};
+  if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) return;  // ignored stays ignored
+  struct sigaction sa{};
+  sa.sa_handler = remove_pending_and_end;
+  sigemptyset(&sa.sa_mask);
+  for (const int other : ENDING_SIGNALS) sigaddset(&sa.sa_mask, other);
+  sigaction(sig, &sa, nullptr);
+}
+
 }  // namespace
 
 int add_pending(const std::string& path, bool folder) {
@@ -137,15 +154,8 @@ bool empty_folder(int fd) {
 
 void guard_output_signals() {
   signal(SIGXFSZ, SIG_IGN);
-  for (const int sig : ENDING_SIGNALS) {
-    struct sigaction old{};
-    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;  // ignored stays ignored
-    struct sigaction sa{};
-    sa.sa_handler = remove_pending_and_end;
-    sigemptyset(&sa.sa_mask);
-    for (const int other : ENDING_SIGNALS) sigaddset(&sa.sa_mask, other);
-    sigaction(sig, &sa, nullptr);
-  }
+  for (const int sig : ENDING_SIGNALS) catch_signal(sig);
+  for (const int sig : FAULT_SIGNALS) catch_signal(sig);
 }
 
 }  // namespace kin::output
