@@ -3,13 +3,20 @@
 #include "platform/output/output_folder.h"
 
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <stdio.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -156,6 +163,83 @@ TEST(OutputFolder, ASetWhoseIndexLeavesAFileOutIsRefused) {
             "cannot write " + parts + ": its index.txt does not name 01-I1.txt");
   EXPECT_EQ(write_set(parts, {{"01-I1.txt", "one"}}), "cannot write " + parts + ": its index.txt does not name 01-I1.txt");
   EXPECT_EQ(files_in(dir.path()), Files{});
+}
+
+// Makes this process's renames fail as a file system that cannot swap two
+// folders does (RENAME_EXCHANGE: EINVAL), and with ALL every rename
+// (EACCES). False when the system takes no such filter.
+bool refuse_renames(bool all) {
+  auto load = [](uint32_t at) { return sock_filter BPF_STMT(BPF_LD | BPF_W | BPF_ABS, at); };
+  auto jump_if = [](uint16_t op, uint32_t k, uint8_t yes, uint8_t no) { return sock_filter BPF_JUMP(BPF_JMP | op | BPF_K, k, yes, no); };
+  auto answer = [](uint32_t what) { return sock_filter BPF_STMT(BPF_RET | BPF_K, what); };
+  const uint32_t nr = offsetof(seccomp_data, nr);
+  std::vector<sock_filter> f = {
+      load(nr),
+      jump_if(BPF_JEQ, __NR_renameat2, 0, 3),
+      load(offsetof(seccomp_data, args[4])),  // the flags (their low word)
+      jump_if(BPF_JSET, RENAME_EXCHANGE, 0, 1),
+      answer(SECCOMP_RET_ERRNO | EINVAL),
+      load(nr),
+  };
+  if (all) {
+#ifdef __NR_rename
+    f.push_back(jump_if(BPF_JEQ, __NR_rename, 2, 0));
+#else
+    f.push_back(jump_if(BPF_JEQ, __NR_renameat2, 2, 0));
+#endif
+    f.push_back(jump_if(BPF_JEQ, __NR_renameat, 1, 0));
+    f.push_back(jump_if(BPF_JEQ, __NR_renameat2, 0, 1));
+    f.push_back(answer(SECCOMP_RET_ERRNO | EACCES));
+  }
+  f.push_back(answer(SECCOMP_RET_ALLOW));
+  const sock_fprog program{static_cast<unsigned short>(f.size()), f.data()};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Where two folders cannot be swapped in one step, the earlier set is
+// moved aside, the new one put in its place and the earlier removed: the
+// folder holds the new set whole, with the mode of the one replaced, and
+// nothing is left beside it. Where even that cannot be done, the folder is
+// the earlier set as it was.
+TEST(OutputFolder, WithoutASwapTheEarlierSetIsMovedAsideFirst) {
+  constexpr int NO_FILTER = 50;
+  struct Case {
+    const char* what;
+    bool all;  // no rename at all can be made
+    std::string error;
+    Files after;
+  } cases[] = {
+      {"the folders cannot be swapped", false, "", SECOND},
+      {"nothing can be renamed", true, std::string(": ") + std::strerror(EACCES), FIRST},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string parts = dir.file("parts");
+    ASSERT_EQ(write_set(parts, FIRST), "");
+    ASSERT_EQ(chmod(parts.c_str(), 0750), 0);
+    const std::string error = c.error.empty() ? "" : "cannot write " + parts + c.error;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      OutputFolder set;
+      if (!set.open(parts)) _exit(1);
+      for (const auto& [name, bytes] : SECOND)
+        if (!set.add(name, bytes)) _exit(2);
+      if (!refuse_renames(c.all)) _exit(NO_FILTER);
+      const bool committed = set.commit();
+      _exit(committed == error.empty() && set.error() == error ? 0 : 3);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == NO_FILTER) GTEST_SKIP() << "no seccomp filter can be set here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(files_in(parts), c.after);
+    EXPECT_EQ(files_in(dir.path()), (Files{{"parts", "-"}}));
+    struct stat st{};
+    ASSERT_EQ(stat(parts.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
+  }
 }
 
 }  // namespace
