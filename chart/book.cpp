@@ -13,6 +13,8 @@
 #include <optional>
 #include <tuple>
 
+#include <unistd.h>
+
 #include "chart/printed.h"
 #include "compose/text_line.h"
 #include "compose/tiles.h"
@@ -287,6 +289,13 @@ shell::Result not_text(const std::string& name, uint64_t nul_offset) {
 
 std::string nul_reason(uint64_t nul_offset) {
   return "it holds a NUL byte at offset " + std::to_string(nul_offset) + " (a report is text)";
+}
+
+std::string input_missing(const Options& o) {
+  std::string m = "I can't find " + o.files[0];
+  if (o.files.size() >= 2 && named_gedcom(o.files[1]) && access(o.files[1].c_str(), R_OK) == 0)
+    m += " (" + o.files[1] + " is a GEDCOM file: name it first, then the PERSON)";
+  return m;
 }
 
 shell::Result person_forgotten(const Options& o) {

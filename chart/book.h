@@ -57,6 +57,11 @@ std::string nul_reason(uint64_t nul_offset);
 // True for a file name that ends in ".ged" (any case).
 bool named_gedcom(const std::string& name);
 
+// "I can't find INPUT", and when the operand after it is a GEDCOM file
+// that is there (a PERSON named first), that the two are the other way
+// round.
+std::string input_missing(const Options& o);
+
 // A GEDCOM file and one more operand that names an output: the PERSON is
 // missing, and how to find one.
 shell::Result person_forgotten(const Options& o);

@@ -233,7 +233,7 @@ Result open_book_input(const Options& o) {
   b.input_name = input == "-" ? "standard input" : input;
   switch (b.in.open(input.c_str())) {
     case OpenResult::kOpened: break;
-    case OpenResult::kNotFound: return fail(EXIT_FILE, "I can't find " + input);
+    case OpenResult::kNotFound: return fail(EXIT_FILE, input_missing(o));
     case OpenResult::kCannotOpen: return fail(EXIT_FILE, "I can't open " + input);
   }
   InputKind kind = InputKind::kReport;

@@ -74,7 +74,7 @@ Result open_input(const Options& o, ChartRun& c) {
   c.input_name = input == "-" ? "standard input" : input;
   switch (c.in.open(input.c_str())) {
     case OpenResult::kOpened: return Result::go_on();
-    case OpenResult::kNotFound: return fail(EXIT_FILE, "I can't find " + input);
+    case OpenResult::kNotFound: return fail(EXIT_FILE, input_missing(o));
     case OpenResult::kCannotOpen: return fail(EXIT_FILE, "I can't open " + input);
   }
   return Result::go_on();

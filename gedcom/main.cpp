@@ -134,6 +134,17 @@ kin::gedcom::Result read_standard_input(File& file) {
   return file.parse(std::string(in.bytes()), "standard input");
 }
 
+// The message of a FILE.ged that cannot be read, and when it is not there
+// but the PERSON is a file that is, that the two are the other way round.
+std::string swapped(const Request& q, std::string message) {
+  struct stat st;
+  if (q.finding || q.operands.size() != 2 || q.operands[0] == "-" || stat(q.operands[0].c_str(), &st) == 0 ||
+      errno != ENOENT || stat(q.operands[1].c_str(), &st) != 0 || !S_ISREG(st.st_mode) || message.empty())
+    return message;
+  message.pop_back();  // its line end
+  return message + " (" + q.operands[1] + " is a file: name it first, then the PERSON)\n";
+}
+
 Result run(int argc, char** argv) {
   // A report beyond `ulimit -f` fails as a write ("File too large"), and a
   // signal takes the half-written temporary file with it.
@@ -146,7 +157,7 @@ Result run(int argc, char** argv) {
     return fail(EXIT_FILE, "cannot write standard output: it is the GEDCOM file");
   File file;
   kin::gedcom::Result r = q.operands[0] == "-" ? read_standard_input(file) : file.open(q.operands[0]);
-  if (!r.ok()) return fail(r.exit_code, r.message);
+  if (!r.ok()) return fail(r.exit_code, swapped(q, r.message));
   if (q.finding) {
     std::string out;
     r = file.find(q.find_text, q.options, &out);

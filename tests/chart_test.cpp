@@ -567,6 +567,13 @@ TEST(ChartErrors, OneLineTheExitCodeAndNoOutput) {
        "kinprint-chart: Sorry, I can't read /proc/self/mem: Input/output error\n"},
       {{dir.file("missing.txt"), dir.file("out.png")}, 2,
        "kinprint-chart: I can't find " + dir.file("missing.txt") + "\n"},
+      // The PERSON named first, the GEDCOM file second.
+      {{dir.file("Anna Miller"), kFamily, dir.file("out.png")}, 2,
+       "kinprint-chart: I can't find " + dir.file("Anna Miller") + " (" + kFamily +
+           " is a GEDCOM file: name it first, then the PERSON)\n"},
+      {{"--book", dir.file("Anna Miller"), kFamily, dir.file("out.pdf")}, 2,
+       "kinprint-chart: I can't find " + dir.file("Anna Miller") + " (" + kFamily +
+           " is a GEDCOM file: name it first, then the PERSON)\n"},
       {{dir.file("folder"), dir.file("out.png")}, 2,
        "kinprint-chart: I can't open " + dir.file("folder") + "\n"},
       {{kExamples + "/small.txt", dir.file("no/such/folder/out.png")}, 2,

@@ -141,6 +141,10 @@ TEST(KinprintReport, ExitCodesAndMessages) {
       {{"family.ged", " "}, 1, "kinprint-report: the PERSON is empty: name one by an xref or a name\n"},
       {{"--find", "Quill", "family.ged"}, 1, "kinprint-report: nobody in family.ged has a name that holds \"Quill\"\n"},
       {{"missing.ged", "I1"}, 2, "kinprint-report: cannot read missing.ged: No such file or directory\n"},
+      // The PERSON named first, the file second.
+      {{"Anna Miller", "family.ged"}, 2,
+       "kinprint-report: cannot read Anna Miller: No such file or directory (family.ged is a file: name it first, "
+       "then the PERSON)\n"},
       {{"notes.txt", "I1"}, 3,
        "kinprint-report: notes.txt is not a GEDCOM file: line 1 does not begin with a level number"},
       {{"-o", "family.ged", "family.ged", "I1"}, 2, "kinprint-report: cannot write family.ged: it is the GEDCOM file\n"},
