@@ -241,9 +241,11 @@ constexpr Sheet FONT[] = {
     // drawn shorter under it: A-diaeresis, O and U two rows, under dots one row
     // high, so that they stay taller than a, o and u; the dots of A-diaeresis
     // inside its stems too, and O-diaeresis with square shoulders, so that its
-    // dots stand clear of its top at 150 dpi; E two rows, its acute a thin stroke
-    // resting on its top bar, which is one row wider than the small e (over a
-    // free row, E-acute read as e-acute); N three rows. A keeps the two-row
+    // dots stand clear of its top at 150 dpi (dots two dots high, over a body a
+    // row shorter still, read better there, but at the head of a word in the
+    // other looks that O read as a-diaeresis); E two rows, its acute a thin
+    // stroke resting on its top bar, which is one row wider than the small e
+    // (over a free row, E-acute read as e-acute); N three rows. A keeps the two-row
     // strokes of the pictured "A", and under its ring it is four rows shorter.
     {"\x80\x81\x82\x83\x84\x85\x86\x87",
      {".####... ........ ....##.. ..##.... ........ ..##.... ..##.... ........",
