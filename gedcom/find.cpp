@@ -178,24 +178,18 @@ bool texts_may_hold(const NameTexts& t, const std::string& word) {
   return false;
 }
 
-// Whether a name's type is written in capitals alone ("MARRIED"), as
-// GEDCOM 7 writes the types it names.
-bool capitals(std::string_view s) {
-  return std::none_of(s.begin(), s.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-}
-
-// How the list shows a person's other name beside the box's: its type
-// ("married", "aka") when it is not of the first NAME structure, then its
-// surname when the given names are the box's, else the whole name;
-// nothing when it reads as the box's name.
+// How the list shows a person's other name beside the box's: its type in
+// small letters ("married", "aka", "also known as"; GEDCOM 7 writes them
+// in capitals, other programs in words of their own) when it is not of the
+// first NAME structure, then its surname when the given names are the
+// box's, else the whole name; nothing when it reads as the box's name.
 std::string brief(const File::Data& d, const Name& box, const WrittenName& w, const Name& n) {
   const std::string whole = join({n.given, upper_utf8(n.surname)});
   if (whole.empty() || whole == join({box.given, upper_utf8(box.surname)})) return "";
   const bool same_given = !n.surname.empty() && fold_for_match(n.given) == fold_for_match(box.given);
   std::string type = w.first ? "" : clean(to_utf8(value_head(w.type), d.charset));
-  if (capitals(type)) std::transform(type.begin(), type.end(), type.begin(), [](char c) {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  });
+  std::transform(type.begin(), type.end(), type.begin(),
+                 [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
   return join({type, same_given ? upper_utf8(n.surname) : whole});
 }
 

@@ -125,7 +125,7 @@ const char* const MANY_NAMES =
     "0 @I2@ INDI\n1 NAME \xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD /\xD0\x9F\xD0\xB5\xD1\x82\xD1\x80\xD0\xBE\xD0\xB2/\n"
     "2 ROMN Ivan /Petrov/\n3 TYPE iso9\n1 NAME Brat Ioann\n2 TYPE RELIGIOUS\n"
     "0 @I3@ INDI\n1 NAME Anna /Smith/\n1 BIRT\n2 DATE 1830\n"
-    "0 @I4@ INDI\n1 NAME Mary /Jones/\n1 NAME Maria\n2 TYPE OTHER\n3 PHRASE religious name\n"
+    "0 @I4@ INDI\n1 NAME Mary /Jones/\n1 NAME Maria\n2 TYPE OTHER\n3 PHRASE Religious Name\n"
     "0 @I5@ INDI\n1 NAME Hanako /Sato/\n1 NAME \xE8\x8A\xB1\xE5\xAD\x90 /\xE5\xB1\xB1\xE7\x94\xB0/\n2 TYPE married\n"
     "2 ROMN Hanako /Yamada/\n3 TYPE romaji\n"
     "0 @I6@ INDI\n1 NAME Kit /Ray/\n1 NOTE Kit\n2 CONT wrote as Eliza\n1 NAME Eliza\n2 CONC beth /Grey/\n"
