@@ -127,7 +127,8 @@ TEST(GlyphSheet, EachFontKeepsItsOwnSpaceBetweenCharacters) {
       {"8-pin _ spans all rows", ibm8::FONT_RULES, '_', 9, true},
       {"24-pin A up to r6", lq24::FONT_RULES, 'A', 6, true},
       {"24-pin A not r7", lq24::FONT_RULES, 'A', 7, false},
-      {"24-pin Q reaches r7", lq24::FONT_RULES, 'Q', 7, true},
+      {"24-pin \\ reaches r7", lq24::FONT_RULES, '\\', 7, true},
+      {"24-pin Q not r7: its tail stays off the next letter", lq24::FONT_RULES, 'Q', 7, false},
       {"24-pin * reaches r7", lq24::FONT_RULES, '*', 7, true},
       {"24-pin _ not r7", lq24::FONT_RULES, '_', 7, false},
   };

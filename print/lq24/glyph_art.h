@@ -16,9 +16,9 @@ using glyphs::Sheet;
 // The byte of a dot column: bit 7 is dot row r0, bit 0 is r7.
 constexpr uint16_t dot_bit(int r) { return static_cast<uint16_t>(0x80u >> r); }
 
-// Dot row r7 is the space between characters, except for the few that
+// Dot row r7 is the space between characters, except for the two that
 // need a symmetric or trailing stroke.
-constexpr int last_dot_row(int code) { return code == '*' || code == 'Q' || code == '\\' ? 7 : 6; }
+constexpr int last_dot_row(int code) { return code == '*' || code == '\\' ? 7 : 6; }
 
 constexpr glyphs::FontRules FONT_RULES{DOT_ROWS, last_dot_row};
 

@@ -188,7 +188,7 @@ TEST(Font, EveryGlyphStaysInsideItsCell) {
     if (!glyphs::in_font(code)) continue;
     SCOPED_TRACE(name_of(code));
     EXPECT_GT(dot_count(code), 0);
-    const bool wide = code == '*' || code == 'Q' || code == '\\';
+    const bool wide = code == '*' || code == '\\';
     // The descenders, "_", the cedillas and y with diaeresis.
     const bool descends = (code < 128 && std::string("gjpqy_").find(char(code)) != std::string::npos) ||
                           code == 0x80 || code == 0x87 || code == 0x98;
