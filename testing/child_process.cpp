@@ -107,6 +107,7 @@ RunResult run_built_program(const std::string& program, const RunOptions& option
   rusage usage{};
   wait4(pid, &status, 0, &usage);
   r.cpu_seconds = cpu_seconds(usage);
+  r.peak_memory_kb = usage.ru_maxrss;
   if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
   else if (WIFSIGNALED(status)) r.exit_code = 128 + WTERMSIG(status);
   return r;

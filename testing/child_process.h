@@ -18,6 +18,10 @@ struct RunResult {
   // children it waited for). Unlike the time on the clock it does not grow
   // when other processes hold the cores, so it measures the work a run did.
   double cpu_seconds = 0;
+  // The most memory the program held at once (its peak resident set), in
+  // KiB. It counts the test process as it stood when the child was forked
+  // from it: compare runs made alike, with no large input held meanwhile.
+  long peak_memory_kb = 0;
 };
 
 struct RunOptions {

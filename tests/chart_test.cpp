@@ -382,6 +382,24 @@ TEST(ChartReport, BlankLinesBeforeAReportAreReadAsTheyStood) {
   EXPECT_TRUE(piped.out == printed);
 }
 
+// The blank lines passed before the file is told are held as runs of
+// equal lines: 16 MiB of them through a pipe cost no memory, as a pipe of
+// blank lines without end must not. The shell makes them, so that the test
+// holds none when it starts the program.
+TEST(ChartReport, BlankLinesWithoutEndCostNoMemory) {
+  auto run = [](const std::string& blank) {
+    RunOptions o;
+    o.args = {"-c", "exec \"$0\" --text - < <(" + blank + "cat \"$1\")", kChart, kExamples + "/small.txt"};
+    return fakes::run_built_program("/bin/bash", o);
+  };
+  const RunResult plain = run("");
+  ASSERT_EQ(plain.exit_code, 0) << plain.err;
+  const RunResult r = run("head -c 16777216 /dev/zero | tr '\\0' '\\n'; ");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, plain.out);
+  EXPECT_LT(r.peak_memory_kb, plain.peak_memory_kb + 4096);
+}
+
 // kinprint-chart /dev/zero ran for ever: a NUL byte is no text. One where
 // the first line should begin is neither a report nor a GEDCOM file; one in
 // a report further on stops its reader there; one in a GEDCOM file is
