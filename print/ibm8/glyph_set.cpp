@@ -274,15 +274,19 @@ constexpr Sheet FONT[] = {
     // enough to be read with the letter and apart from it on paper (the ring
     // stands one row higher): acute and grave
     // two pairs of dots slanting opposite ways, the circumflex a cap over
-    // two feet, the diaeresis two single dots with two free rows under them
-    // (dots two rows high run together into one blot and read as a ring),
+    // two feet as wide as the letter under it (wider than the o, it read as
+    // another accent or none in the crisp look), the diaeresis two single
+    // dots with two free rows under them, set evenly over the letter (dots
+    // two rows high run together into one blot and read as a ring),
     // the ring four, the tilde a wave one row higher still, so that it does
     // not run into the n, whose right end stops short of the stroke under
     // it (over the stroke it reads as the dot of an i); the cedilla is a
     // short stroke down from the middle of the c (a blot there is not seen).
     // A capital with an accent is drawn three or four rows shorter under it,
     // the ring of A on a smaller A of its own; its diaeresis is two rows
-    // high, as a single dot over a capital reads as a speck. The A with
+    // high, as a single dot over a capital reads as a speck. The E with
+    // acute is one dot row wider than the E, so that its shorter body still
+    // reads as a capital beside the small letters and not as an e. The A with
     // diaeresis has a flat top, so that it reads as a capital and not as an
     // a; the O with diaeresis stands one dot row to the right, clear of the
     // third stroke of an M before it.
@@ -318,17 +322,17 @@ constexpr Sheet FONT[] = {
       ".......... .......... .......... .......... .......... .......... .......... .........."}},
     {"\x90\x91\x92\x93\x94\x95\x96\x97",
      {"....##.... .......... ...#####.. .......... .......... .......... .......... ..........",
-      "..##...... .......... ..#.#..... ..###..... .#...#.... .##....... ..###..... .##.......",
-      ".......... .......... .#..#..... ##...##... .......... ...##..... ##...##... ...##.....",
-      "#######... .......... #...#..... .......... .......... .......... .......... ..........",
+      "..##...... .......... ..#.#..... ..####.... .#....#... .##....... ..###..... .##.......",
+      ".......... .......... .#..#..... .#....#... .......... ...##..... ##...##... ...##.....",
+      "########.. .......... #...#..... .......... .......... .......... .......... ..........",
       "#......... .##..##... #...#..... ..####.... ..####.... ..####.... #.....#... #.....#...",
       "#......... ...#.#.#.. #...#..... .#....#... .#....#... .#....#... #.....#... #.....#...",
       "#......... ...#.#.#.. #######... .#....#... .#....#... .#....#... #.....#... #.....#...",
-      "######.... .#######.. #...#..... .#....#... .#....#... .#....#... #.....#... #.....#...",
+      "#######... .#######.. #...#..... .#....#... .#....#... .#....#... #.....#... #.....#...",
       "#......... #..#.#.... #...#..... .#....#... .#....#... .#....#... #.....#... #.....#...",
       "#......... #..#.#.... #...#..... .#....#... .#....#... .#....#... #.....#... #.....#...",
       "#......... #..#.#.#.. #...#..... .#....#... .#....#... .#....#... #....##... #....##...",
-      "#######... .##...##.. #...####.. ..####.... ..####.... ..####.... .####.#... .####.#...",
+      "########.. .##...##.. #...####.. ..####.... ..####.... ..####.... .####.#... .####.#...",
       ".......... .......... .......... .......... .......... .......... .......... ..........",
       ".......... .......... .......... .......... .......... .......... .......... .........."}},
     {"\x98\x99\x9A\xA0\xA1\xA2\xA3\xA4",
