@@ -365,10 +365,12 @@ int read_input_kind(batch::InputFile& in, InputKind* kind, uint64_t* nul_offset)
   if (const int err = in.read_head(); err != 0) return err;
   const Encoding e = encoding_of(in.head(), in.head_size());
   const size_t unit = e.wide == 0 ? 1 : 2;
-  // The head moves on past blank lines, however many, held by the input
-  // as runs of equal lines: an endless run of them costs no memory.
+  // The head moves on past the mark and the blank lines, however many, so
+  // that the first line that is not blank begins it, with the whole head
+  // to be read in; the input holds what it passed as runs of equal lines,
+  // and an endless run of them costs no memory.
   size_t at = past_blank_lines(in.head(), in.head_size(), e.wide, e.at);
-  while (at + unit > in.head_size() && !in.ended_in_head()) {
+  while (at > 0 && !in.ended_in_head()) {
     if (const int err = in.move_head(at); err != 0) return err;
     at = past_blank_lines(in.head(), in.head_size(), e.wide, 0);
   }

@@ -344,6 +344,7 @@ TEST(ChartGedcom, AFileStartingWithBlankLinesIsGedcom) {
   } cases[] = {
       {"40 blank lines", mixed},
       {"5000 line feeds", std::string(5000, '\n')},
+      {"4094 line feeds: the first line begins two bytes before the head's end", std::string(4094, '\n')},
       {"a byte-order mark and 5000 CR LF", "\xEF\xBB\xBF" + crlf},
       {"a line of 5000 blanks", std::string(5000, ' ') + "\n"},
   };
