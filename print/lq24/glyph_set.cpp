@@ -43,7 +43,10 @@ constexpr LineTile LINE_TILES[] = {
 // round-topped ovals ("0" without a slash, which read as "8"). The 9's bowl
 // reaches below the middle, or its counter fills and it reads as 5; the 5
 // is open at its lower left, or it reads as 6; the 7 runs straight down to
-// the lower left, where an upright foot read as "?" or 1; the right side of
+// the lower left, where an upright foot read as "?" or 1, and its bar is two
+// rows high only as far as r5 (its top row alone reaches r6): two rows high
+// to r6 it ran into the top of the next digit in the grey looks ("1752" read
+// as "172", "1775" as "17%"), one row high to r5 it read as "?"; the right side of
 // the 6's bowl is one row wide, or the bowl reads as the 0's. The bowls of p, q
 // and g end above the baseline, so that their short descenders show. The
 // tail of Q stays inside r6: over r7 it ran into the next letter, and "QU"
@@ -83,13 +86,13 @@ constexpr Sheet FONT[] = {
       "........ ........ ........ ........ ........ ........ ........ ........"}},
     {"12345678",
      {"...##... .#####.. ######.. ....##.. ######.. ...###.. #######. ..###...",
-      "..###... #######. ######.. ...###.. ######.. ..##.... #######. .##.##..",
-      ".####... ##...##. .....##. ..####.. ##...... .##..... .....##. ##...##.",
-      ".####... .....##. .....##. .##.##.. ##...... ##...... .....##. ##...##.",
-      "...##... ....##.. .....##. .##.##.. ##...... ##...... ....##.. .##.##..",
-      "...##... ...##... ..####.. ##..##.. #####... ######.. ....##.. ..###...",
+      "..###... #######. ######.. ...###.. ######.. ..##.... ######.. .##.##..",
+      ".####... ##...##. .....##. ..####.. ##...... .##..... ....##.. ##...##.",
+      ".####... .....##. .....##. .##.##.. ##...... ##...... ....##.. ##...##.",
+      "...##... ....##.. .....##. .##.##.. ##...... ##...... ...##... .##.##..",
+      "...##... ...##... ..####.. ##..##.. #####... ######.. ...##... ..###...",
       "...##... ..##.... ..####.. ##..##.. ######.. ##...#.. ...##... .##.##..",
-      "...##... .##..... .....##. #######. .....##. ##...#.. ...##... ##...##.",
+      "...##... .##..... .....##. #######. .....##. ##...#.. ..##.... ##...##.",
       "...##... ##...... .....##. #######. .....##. ##...#.. ..##.... ##...##.",
       "...##... ##...... .....##. ....##.. .....##. ##...#.. ..##.... ##...##.",
       ".#####.. ######.. ######.. ....##.. ##..##.. .##.##.. .##..... .##.##..",
