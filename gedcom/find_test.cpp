@@ -18,14 +18,31 @@ const char* const NAMES[] = {"I1^Joseph Patrick /Kennedy/^1888", "I2^Marie-Th\xC
                              "I3^Ann /Miller/^1801",               "I4^Annabel /Smith/^1820",
                              "I5^Joanne /Lee/^1840",               "I6^Ann /Miller/^1850"};
 
+// A PERSON as typed, and the person it resolves to (-1: refused with
+// `message`).
+struct ResolveCase {
+  const char* query;
+  int person;
+  const char* message;
+};
+
+template <size_t N>
+void expect_resolves(const File& file, const ResolveCase (&cases)[N]) {
+  for (const ResolveCase& c : cases) {
+    int p = -1;
+    Result r = file.resolve(c.query, &p);
+    EXPECT_EQ(r.exit_code, c.person < 0 ? EXIT_USAGE : 0) << c.query;
+    EXPECT_EQ(r.message, c.message) << c.query;
+    if (c.person >= 0) {
+      EXPECT_EQ(p, c.person) << c.query;
+    }
+  }
+}
+
 TEST(Resolve, TheNameAsWrittenWhateverItsCaseAccentsHyphensAndParticles) {
   File file;
   ASSERT_TRUE(file.parse(gedcom_of(std::vector<std::string>(std::begin(NAMES), std::end(NAMES)), {}), "f.ged").ok());
-  struct Case {
-    const char* query;
-    int person;  // -1: refused with `message`
-    const char* message;
-  } cases[] = {
+  const ResolveCase cases[] = {
       {"Joseph Patrick Kennedy", 0, ""},
       {"KENNEDY joseph patrick", 0, ""},
       {"Marie Therese Bourbon", 1, ""},
@@ -52,15 +69,7 @@ TEST(Resolve, TheNameAsWrittenWhateverItsCaseAccentsHyphensAndParticles) {
        "@I3@  Ann MILLER  1801-?  1 person\n"
        "@I6@  Ann MILLER  1850-?  1 person\n"},
   };
-  for (const Case& c : cases) {
-    int p = -1;
-    Result r = file.resolve(c.query, &p);
-    EXPECT_EQ(r.exit_code, c.person < 0 ? EXIT_USAGE : 0) << c.query;
-    EXPECT_EQ(r.message, c.message) << c.query;
-    if (c.person >= 0) {
-      EXPECT_EQ(p, c.person) << c.query;
-    }
-  }
+  expect_resolves(file, cases);
 }
 
 TEST(Find, RanksTheWholeWordsFirstAndSaysWhenNobodyMatches) {
@@ -163,11 +172,7 @@ TEST(Find, EveryNameOfAPersonAndTheOneThatMatchedShown) {
 TEST(Resolve, ByAnyNameOfAPerson) {
   File file;
   ASSERT_TRUE(file.parse(MANY_NAMES, "f.ged").ok());
-  struct Case {
-    const char* query;
-    int person;  // -1: refused with `message`
-    const char* message;
-  } cases[] = {
+  const ResolveCase cases[] = {
       {"Nan Smith", 0, ""},
       {"Hanako Yamada", 4, ""},
       {"Anna Smith", -1,
@@ -180,15 +185,7 @@ TEST(Resolve, ByAnyNameOfAPerson) {
        "@I1@  Anna MILLER (aka Nan SMITH)  1801-1870  1 person\n"
        "@I3@  Anna SMITH  1830-?  1 person\n"},
   };
-  for (const Case& c : cases) {
-    int p = -1;
-    Result r = file.resolve(c.query, &p);
-    EXPECT_EQ(r.exit_code, c.person < 0 ? EXIT_USAGE : 0) << c.query;
-    EXPECT_EQ(r.message, c.message) << c.query;
-    if (c.person >= 0) {
-      EXPECT_EQ(p, c.person) << c.query;
-    }
-  }
+  expect_resolves(file, cases);
 }
 
 // An xref is taken with one at sign as with two or none; the xref of a
@@ -199,11 +196,7 @@ TEST(Resolve, AnXrefWithOneAtSignAndAFamilysXref) {
                                    {"F1^I2^I1^I3", "F2^^^"}),
                          "f.ged")
                   .ok());
-  struct Case {
-    const char* query;
-    int person;  // -1: refused with `message`
-    const char* message;
-  } cases[] = {
+  const ResolveCase cases[] = {
       {"@I3", 2, ""},
       {"I3@", 2, ""},
       {"F1", -1,
@@ -213,15 +206,7 @@ TEST(Resolve, AnXrefWithOneAtSignAndAFamilysXref) {
        "@I3@  Cy LEE  1830-?  1 person\n"},
       {"@F2@", -1, "@F2@ is a family in f.ged, not a person, and names nobody\n"},
   };
-  for (const Case& c : cases) {
-    int p = -1;
-    Result r = file.resolve(c.query, &p);
-    EXPECT_EQ(r.exit_code, c.person < 0 ? EXIT_USAGE : 0) << c.query;
-    EXPECT_EQ(r.message, c.message) << c.query;
-    if (c.person >= 0) {
-      EXPECT_EQ(p, c.person) << c.query;
-    }
-  }
+  expect_resolves(file, cases);
 }
 
 // Thousands of people of one name: the message lists ten and counts the

@@ -58,6 +58,16 @@ class Joiner {
   size_t used_ = 0;
 };
 
+// The part of a name a NAME structure's level-2 line gives, or null.
+std::string_view* name_part(NameTexts& t, std::string_view tag) {
+  if (tag == "GIVN") return &t.given;
+  if (tag == "SURN") return &t.surname;
+  if (tag == "NPFX") return &t.prefix;
+  if (tag == "NSFX") return &t.suffix;
+  if (tag == "SPFX") return &t.surname_prefix;
+  return nullptr;
+}
+
 struct Scan {
   PersonTexts& t;
   Event event = Event::none;          // the level-1 structure being read
@@ -91,13 +101,8 @@ struct Scan {
       return;
     }
     if (first_name) {
-      std::string_view* part = nullptr;
-      if (line.tag == "GIVN") part = &t.given;
-      else if (line.tag == "SURN") part = &t.surname;
-      else if (line.tag == "NPFX") part = &t.prefix;
-      else if (line.tag == "NSFX") part = &t.suffix;
-      else if (line.tag == "SPFX") part = &t.surname_prefix;
-      else if (line.tag == "ROMN" || line.tag == "FONE" || line.tag == "TRAN") part = &t.romanised;
+      std::string_view* part = name_part(t, line.tag);
+      if (line.tag == "ROMN" || line.tag == "FONE" || line.tag == "TRAN") part = &t.romanised;
       if (part != nullptr && part->empty()) {
         *part = line.value;
         continue_with(part, 2);
@@ -156,12 +161,7 @@ struct NameScan {
     in_type = false;
     if (!in_name) return;
     NameTexts& t = name.texts;
-    std::string_view* part = nullptr;
-    if (line.tag == "GIVN") part = &t.given;
-    else if (line.tag == "SURN") part = &t.surname;
-    else if (line.tag == "NPFX") part = &t.prefix;
-    else if (line.tag == "NSFX") part = &t.suffix;
-    else if (line.tag == "SPFX") part = &t.surname_prefix;
+    std::string_view* part = name_part(t, line.tag);
     if (line.tag == "TYPE") {
       name.type = trim(line.value);
       in_type = true;
