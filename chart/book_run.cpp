@@ -319,6 +319,17 @@ Result open_output(const Options& o, const std::string& output) {
   return Result::go_on();
 }
 
+// The pages of a book in its closing line: "149 sheets of A4"; a poster
+// is a page of its own size, so posters are told apart from the overview's
+// and the index's pages, which are of the paper: "7 poster pages and 13
+// sheets of A4".
+std::string book_pages(const preview::OutputOptions& pic, int pages, int chart_pages) {
+  const std::string paper = " of " + preview::page_name(pic.page);
+  if (pic.layout != preview::PdfLayout::kPoster) return count_of(pages, "sheet", "sheets") + paper;
+  return count_of(chart_pages, "poster page", "poster pages") + " and " +
+         count_of(pages - chart_pages, "sheet", "sheets") + paper;
+}
+
 Result write_pdf_book(const Options& o, const gedcom::File::Book& book, const std::vector<Laid>& laid,
                       const NameIndex& index, const Places& places) {
   BookRun& b = g_book;
@@ -328,6 +339,7 @@ Result write_pdf_book(const Options& o, const gedcom::File::Book& book, const st
   int units = 0;
   preview::PdfBook pdf(pic, b.out.stream());
   bool ok = pdf.overview(contents_of(book, laid, places, o.ibm), &e);
+  const int overview_pages = pdf.pages();
   // Chart c + 1 is printed and read back on a thread of its own while
   // the pages of chart c are written.
   auto prepare = [&](size_t c, Press& p) {
@@ -356,13 +368,13 @@ Result write_pdf_book(const Options& o, const gedcom::File::Book& book, const st
     p.printed.release();
     units += laid[c].units;
   }
+  const int chart_pages = pdf.pages() - overview_pages;
   ok = ok && pdf.index(index.sorted(), &e) && pdf.finish(&e);
   if (!ok) return book_failed(e);
   if (!b.out.commit()) return fail(EXIT_FILE, b.out.error());
-  std::fprintf(stderr, "%s: %s, %s, %s, %s of %s, wrote %s\n", PROGRAM.name, people_of(book.people).c_str(),
+  std::fprintf(stderr, "%s: %s, %s, %s, %s, wrote %s\n", PROGRAM.name, people_of(book.people).c_str(),
                charts_of(book.charts.size()).c_str(), count_of(units, "unit", "units").c_str(),
-               count_of(pdf.pages(), "sheet", "sheets").c_str(), preview::page_name(pic.page).c_str(),
-               b.out.name().c_str());
+               book_pages(pic, pdf.pages(), chart_pages).c_str(), b.out.name().c_str());
   return Result::done();
 }
 

@@ -130,7 +130,11 @@ TEST(Book, PostersLongerThanAPdfPageTakeAUserUnit) {
   EXPECT_EQ(units, 1);  // chart 2's poster runs past 200 inches, chart 1's does not
   const std::vector<std::string> pages = pdf_pages(pdf, dir);
   if (pages.empty()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
-  EXPECT_NE(r.err.find(std::to_string(pages.size() - 1) + " sheets of A4"), std::string::npos) << r.err;
+  // The posters are no sheets of A4: only the overview and the index are.
+  EXPECT_NE(r.err.find(", 2 charts, 223 units, 2 poster pages and " + std::to_string(pages.size() - 1 - 2) +
+                       " sheets of A4, wrote "),
+            std::string::npos)
+      << r.err;
 }
 
 TEST(Book, AFamilyThatFitsIsABookOfOneChart) {
