@@ -373,6 +373,8 @@ TEST(ChartReport, BlankLinesBeforeAReportAreReadAsTheyStood) {
   TempDir dir;
   std::string start;
   for (int i = 0; i < 3000; ++i) start += i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\t \n";
+  // Long runs of equal lines too, between the lines that differ.
+  start = start + std::string(1000, '\n') + start + std::string(600, ' ') + "\n" + std::string(300, '\n') + start;
   dir.write("report.txt", start + read_file(kExamples + "/small.txt"));
   const std::string printed = printed_by(kLq, dir.file("report.txt"), dir);
   const RunResult r = chart({dir.file("report.txt"), dir.file("chart.prn")});
@@ -399,6 +401,43 @@ TEST(ChartReport, BlankLinesWithoutEndCostNoMemory) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, plain.out);
   EXPECT_LT(r.peak_memory_kb, plain.peak_memory_kb + 4096);
+}
+
+// Each blank line passed before the input was told held some 80 bytes when
+// it differed from the line before it: 12 MB of lines "\n" and "\r\n" in
+// turn took 350 MB more than the input alone. A file's are read again from
+// the file now, a pipe's held as they came: no more than the bytes, twice
+// over for a GEDCOM file from a pipe, which its reader holds whole.
+TEST(ChartInput, BlankLinesThatDifferCostNoMoreThanTheirBytes) {
+  TempDir dir;
+  std::string start;
+  for (int i = 0; i < 4000000; ++i) start += i % 2 == 0 ? "\n" : "\r\n";
+  dir.write("blank.ged", start + read_file(kFamily));
+  dir.write("blank.txt", start + read_file(kExamples + "/small.txt"));
+  struct Case {
+    const char* what;
+    const char* command;  // $1 the GEDCOM file, $2 the report
+  } cases[] = {
+      {"a GEDCOM file", "exec \"$0\" --text \"$1\" I1"},
+      {"a GEDCOM file through a pipe", "exec \"$0\" --text - I1 < <(cat \"$1\")"},
+      {"a report", "exec \"$0\" --text \"$2\""},
+      {"a report through a pipe", "exec \"$0\" --text - < <(cat \"$2\")"},
+  };
+  auto run = [&](const char* command, const std::string& ged, const std::string& report) {
+    RunOptions o;
+    o.args = {"-c", command, kChart, ged, report};
+    return fakes::run_built_program("/bin/bash", o);
+  };
+  const long bytes_kb = static_cast<long>(start.size() / 1024);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunResult plain = run(c.command, kFamily, kExamples + "/small.txt");
+    ASSERT_EQ(plain.exit_code, 0) << plain.err;
+    const RunResult r = run(c.command, dir.file("blank.ged"), dir.file("blank.txt"));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, plain.out);
+    EXPECT_LT(r.peak_memory_kb, plain.peak_memory_kb + 3 * bytes_kb);
+  }
 }
 
 // kinprint-chart /dev/zero ran for ever: a NUL byte is no text. One where

@@ -96,8 +96,9 @@ class BatchProcess : public Process {
 // first bytes read ahead so that the program can tell what it holds before
 // the reader starts; reading it then gives those bytes first. A head that
 // tells nothing (blank lines) can be moved on along the file: the bytes it
-// passes are held as runs of equal pieces, so that they are read again in
-// their place and any number of equal blank lines costs no memory.
+// passes are read again in their place, from the file itself when it is a
+// regular file, else from memory, where any number of equal lines in a row
+// costs no more than one and other lines no more than their bytes.
 class InputFile : public ByteSource {
  public:
   static constexpr size_t kHeadSize = 4096;
@@ -141,18 +142,24 @@ class InputFile : public ByteSource {
   bool regular() const;
 
  private:
-  // A piece of the held bytes (a line with its line feed, or kPiece bytes
-  // of a longer one) and how many times it stands there in a row.
+  // Held bytes of a pipe as they came (`raw`), then a piece (a line with
+  // its line feed, or kPiece bytes of a longer one) that came `count`
+  // times in a row after them. A piece is counted only from kRepeats in a
+  // row on, so that a run stands for many more bytes than it takes.
   struct Run {
+    std::string raw;
     std::string piece;
     uint64_t count = 0;
   };
   static constexpr size_t kPiece = 256;
+  static constexpr uint64_t kRepeats = 256;
   static constexpr uint64_t kNoNul = ~uint64_t{0};
 
   int fill_head();
   void hold(const uint8_t* b, size_t n);
+  void hold_piece();
   long read_held(uint8_t* buf, size_t n);
+  long read_held_again(uint8_t* buf, size_t n);
   long read_unchecked(uint8_t* buf, size_t n);
 
   int fd_ = -1;
@@ -161,14 +168,24 @@ class InputFile : public ByteSource {
   size_t head_size_ = 0;
   size_t head_pos_ = 0;
   int error_ = 0;
-  // The bytes before the head: whole runs, then a piece under way.
+  // A regular file's bytes before the head are read again from the file,
+  // which begins at `start_`; a pipe's are held here: whole runs, then a
+  // piece under way, and the piece that ends the last run's `raw` with how
+  // many times it came in a row there.
+  bool seekable_ = false;
+  uint64_t start_ = 0;
   std::vector<Run> runs_;
   std::string open_piece_;
+  std::string tail_piece_;
+  uint64_t tail_count_ = 0;
   uint64_t held_bytes_ = 0;
-  // How far read() has come through the held bytes.
+  // How far read() has come through the held bytes: the run, its part (0
+  // its raw bytes, then each time its piece stands) and the byte in it; a
+  // regular file's, the bytes read again.
   size_t run_at_ = 0;
-  uint64_t repeat_at_ = 0;
+  uint64_t part_at_ = 0;
   size_t byte_at_ = 0;
+  uint64_t held_read_ = 0;
   uint64_t read_bytes_ = 0;  // bytes read() has given since the start
   bool refuse_nul_ = false;
   uint64_t nul_offset_ = kNoNul;
