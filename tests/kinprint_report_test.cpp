@@ -274,6 +274,26 @@ TEST(KinprintReport, ASecondSplitLeavesOnlyWhatItsIndexNames) {
   EXPECT_EQ(names_in(dir.file("parts")), (std::vector<std::string>{"01-C7.txt", "index.txt", "notes.txt"}));
 }
 
+// A split read from standard input that was one of the folder's files
+// replaced it, the GEDCOM file lost, and said it had written the folder:
+// standard input is refused as the file named is.
+TEST(KinprintReport, ASplitNeverReplacesTheFileItReads) {
+  TempDir dir;
+  dir.write("family.ged", FAMILY);
+  ASSERT_EQ(run(dir, {"--split", "parts", "family.ged", "I1"}).exit_code, 0);
+  const std::string index = dir.read("parts/index.txt");
+  for (const char* script : {"exec \"$0\" --split parts parts/01-I1.txt I1",
+                             "exec \"$0\" --split parts - I1 < parts/01-I1.txt"}) {
+    SCOPED_TRACE(script);
+    dir.write("parts/01-I1.txt", FAMILY);
+    const RunResult r = run_in_shell(dir, script, {});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err, "kinprint-report: cannot write parts: it holds 01-I1.txt, the file being read\n");
+    EXPECT_EQ(dir.read("parts/01-I1.txt"), FAMILY);
+    EXPECT_EQ(dir.read("parts/index.txt"), index);
+  }
+}
+
 // A split beyond `ulimit -f` once left the reports written so far and no
 // index; the folder is now absent, or holds the earlier split whole.
 TEST(KinprintReport, ASplitThatFailsPartWayLeavesTheFolderAsItWas) {

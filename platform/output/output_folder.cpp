@@ -93,7 +93,9 @@ bool OutputFolder::open(const std::string& dir, const std::string& keep) {
 // DIR may hold an earlier set and nothing else.
 bool OutputFolder::check_earlier_set(const std::string& keep) {
   struct stat kept{};
-  const bool keeping = !keep.empty() && keep != "-" && stat(keep.c_str(), &kept) == 0;
+  // "-" is standard input, which may be one of the folder's files too.
+  const bool keeping = keep == "-" ? fstat(STDIN_FILENO, &kept) == 0 && S_ISREG(kept.st_mode)
+                                   : !keep.empty() && stat(keep.c_str(), &kept) == 0;
   DIR* d = opendir(target_.c_str());
   if (d == nullptr) return refuse(dir_, errno);
   const std::string index = read_small_file(dirfd(d), INDEX);

@@ -49,7 +49,7 @@ class OutputFolder {
 
   // Checks DIR and makes the temporary folder. False with error() when DIR
   // cannot take the set. KEEP: a file being read, which the set must never
-  // replace ("" for none).
+  // replace ("-" for standard input, "" for none).
   bool open(const std::string& dir, const std::string& keep = "");
   // Adds the file NAME (no slash) holding BYTES. False with error().
   bool add(const std::string& name, std::string_view bytes);
