@@ -220,7 +220,7 @@ TEST(PdfPages, WrongPageOptionsAreRefused) {
       {{"--tiles", "--poster", prn, out}, 1, "--tiles and --poster exclude each other"},
       {{"--paper", "2x2", "--margin", "1", prn, out}, 4, "leaves no room inside margins of 1.00 inches"},
       {{"--tiles", "--overlap", "3", "--paper", "3x3", prn, out}, 4, "an overlap of 3.00 inches"},
-      {{"--tiles", "--scale", "20", "--paper", "1.5x1.5", "--margin", "0", prn, out}, 4, "the tiles would take"},
+      {{"--tiles", "--scale", "20", "--paper", "1.5x1.5", "--margin", "0", prn, out}, 4, "the tiles would take 58082 pages, more than 10000: give a smaller --scale"},
   };
   for (const Case& c : cases) {
     const RunResult r = preview(c.args);

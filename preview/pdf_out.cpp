@@ -24,6 +24,7 @@ constexpr double LABEL = 0.25;        // inches at the top of a page's printable
 constexpr double LABEL_SIZE = 0.12;   // the label's font size, inches
 constexpr double TEXT_SIZE = 0.14;    // the hidden text's font size: capitals about a cell high
 constexpr double MAX_PAGE = 200;      // inches: longer pages need a PDF UserUnit
+constexpr int MAX_TILES = 10000;      // pages of --tiles: more is no wall chart, and costs minutes
 constexpr double MIN_DPI = 10;
 // Pixels an inch of the chart at most: its dots are 0.27 or 0.4 mm, so a
 // poster blown up many times gains nothing from more, only size.
@@ -548,8 +549,11 @@ class Writer {
         t->rows = r;
       }
     }
-    if (best > 10000) {
-      std::snprintf(error_, error_size_, "the tiles would take %lld pages", ll(best));
+    if (best > MAX_TILES) {
+      std::snprintf(error_, error_size_,
+                    "the tiles would take %lld pages, more than %d: give a smaller --scale, a smaller --overlap "
+                    "or a larger --paper",
+                    ll(best), MAX_TILES);
       return false;
     }
     area(t->pw, t->ph, &t->aw, &t->ah);
