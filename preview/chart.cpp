@@ -36,7 +36,7 @@ bool write_chart(const Printout& printout, const OutputOptions& opts, std::FILE*
         rs.crisp = opts.crisp;
         rs.upright = opts.upright;
         rs.first_row = 0;
-        rs.end_row = stats.paper_rows();
+        rs.end_row = stats.picture_rows();
         // Round dots as grey levels: each pixel the share of its samples
         // that hold ink. --crisp keeps one square a dot.
         const bool grey = !opts.crisp;

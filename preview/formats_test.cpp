@@ -428,6 +428,38 @@ TEST(Svg, TextLayerAndSymbols) {
   EXPECT_LT(svg.size(), 60000u);
 }
 
+// A valid stream whose bit images fire no pin and that feeds no paper
+// before its form feed is pictured as paper of a row: every format is
+// written, with a size (a PNG zero pixels wide cannot be written, an SVG
+// zero wide is invalid).
+TEST(Formats, AStreamThatFeedsNoPaperIsPaperOfARow) {
+  TempDir dir;
+  dir.write("blank.prn", std::string("\x1B*\x21\x05\x00", 5) + std::string(15, '\0') + "\x1B" "2\f");
+  const std::string prn = dir.file("blank.prn");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"png", {prn, dir.file("o.png")}},
+      {"trimmed png", {"--trim", prn, dir.file("o.png")}},
+      {"crisp png as printed", {"--crisp", "--as-printed", prn, dir.file("o.png")}},
+      {"svg", {prn, dir.file("o.svg")}},
+      {"pdf", {prn, dir.file("o.pdf")}},
+      {"poster", {"--poster", prn, dir.file("o.pdf")}},
+      {"text", {"--text", prn}},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = preview(c.args);
+    EXPECT_EQ(r.exit_code, 0) << c.name << ": " << r.err;
+    EXPECT_TRUE(has(r.err, "a 24-pin stream, 0 units, 0.00 inches of paper, finished, wrote ")) << c.name << ": " << r.err;
+  }
+  kin::fakes::Grey png;
+  ASSERT_TRUE(png.read(dir.file("o.png")));
+  EXPECT_GE(png.width, 1u);
+  EXPECT_FALSE(has(dir.read("o.svg"), "width=\"0.0000in\""));
+}
+
 // A name with letters of code page 437 and a hyphen byte lies in the PDF's
 // and the SVG's text as the family writes it, one character a cell: the SVG
 // spreads it over as many cells as its plain twin.

@@ -76,6 +76,9 @@ struct StreamStats {
   Ending ending = Ending::kUnfinished;
 
   int64_t paper_rows() const { return position > ink_end ? position : ink_end; }
+  // The paper a picture shows: a row at least, the line under the head,
+  // when the stream fed none and fired no pin, so that it has a size.
+  int64_t picture_rows() const { return paper_rows() > 0 ? paper_rows() : 1; }
 };
 
 // What a stream holds, in the words of the line that ends every run: "an

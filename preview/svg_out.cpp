@@ -116,7 +116,7 @@ class SvgWriter {
         g_(geometry(stats_.family)),
         cells_(cell_rows(stats_.family)),
         row_units_(UNITS / g_.rows_per_inch),  // 10 or 12
-        rows_(stats_.paper_rows()),
+        rows_(stats_.picture_rows()),
         height_(int64_t{paper_.columns()} * COLUMN_UNITS),  // across the paper
         out_(out) {}
 
