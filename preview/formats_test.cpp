@@ -203,6 +203,25 @@ TEST(PdfPages, APaperConfigurationThatIsNoSmallRegularFileIsNotRead) {
   }
 }
 
+// PAPERSIZE that names no paper (mistyped, or with a blank after it) gave
+// Letter without a word: it is told, and the locale's paper used.
+TEST(PdfPages, AnUnknownPaperSizeIsToldAndNotUsed) {
+  TempDir dir;
+  const std::string prn = small_chart(dir);
+  for (const char* name : {"a4 ", "foolscap"}) {
+    const RunResult r = preview({prn, dir.file("out.pdf")}, "", {{"PAPERSIZE", name}, {"LC_ALL", "C"}});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err.rfind(std::string("kinprint-preview: the paper '") + name +
+                              "' of PAPERSIZE is unknown; it is not used\n",
+                          0),
+              0u)
+        << r.err;
+    const std::vector<Box> p = pages(dir.read("out.pdf"));
+    ASSERT_FALSE(p.empty());
+    EXPECT_NEAR(p[0].w, 792, 0.01);
+  }
+}
+
 TEST(PdfPages, WrongPageOptionsAreRefused) {
   TempDir dir;
   const std::string prn = small_chart(dir);

@@ -80,11 +80,19 @@ namespace {
 // is: /dev/zero would fill the memory, a FIFO would wait for ever. It is
 // asked only when PAPERSIZE names the paper or the file is a small regular
 // file (or missing, when the library falls back to its own default).
+// Where the paper library finds the paper's name: PAPERSIZE, else
+// PAPERCONF or the system's papersize file.
+const char* paper_name_source() {
+  const char* size = std::getenv("PAPERSIZE");
+  if (size != nullptr && *size != '\0') return "PAPERSIZE";
+  const char* conf = std::getenv("PAPERCONF");
+  return conf != nullptr && *conf != '\0' ? conf : "/etc/papersize";
+}
+
 bool paper_configuration_readable(std::string* note) {
   const char* size = std::getenv("PAPERSIZE");
   if (size != nullptr && *size != '\0') return true;
-  const char* conf = std::getenv("PAPERCONF");
-  const char* path = conf != nullptr && *conf != '\0' ? conf : "/etc/papersize";
+  const char* path = paper_name_source();
   struct stat st{};
   if (stat(path, &st) != 0) return errno == ENOENT;
   if (S_ISREG(st.st_mode) && st.st_size <= 65536) return true;
@@ -106,6 +114,10 @@ PageSize system_page_size(std::string* note) {
       found = sane(size.width) && sane(size.height);
     } else {
       found = parse_page_size(name, &size);
+      // A name mistyped would give another paper without a word.
+      if (!found && note != nullptr) {
+        *note = std::string("the paper '") + name + "' of " + paper_name_source() + " is unknown; it is not used";
+      }
     }
     std::free(name);
   }
