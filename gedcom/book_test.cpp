@@ -226,6 +226,25 @@ TEST(FileBook, ADescendantOfTwoLinesStandsOnce) {
   EXPECT_EQ(book.descendants, 6);
 }
 
+// A person married more often than a chart holds people cannot stand in
+// any chart: the book is refused with who it is, exit 4.
+TEST(FileBook, APersonWithMoreSpousesThanAChartHoldsIsToldByName) {
+  std::vector<std::string> people{"R^Root /R/"}, families;
+  for (int i = 0; i < 300; ++i) {
+    people.push_back("S" + std::to_string(i) + "^Spouse /S/");
+    families.push_back("F" + std::to_string(i) + "^R^S" + std::to_string(i) + "^");
+  }
+  File file;
+  ASSERT_TRUE(file.parse(gedcom_of(people, families)).ok());
+  int p = -1;
+  ASSERT_TRUE(file.resolve("R", &p).ok());
+  File::Book book;
+  std::string notes;
+  const Result r = file.book(p, Options{}, 0, book, notes);
+  EXPECT_EQ(r.exit_code, EXIT_TOO_LARGE);
+  EXPECT_EQ(r.message, "@R@ Root R alone with their spouses holds more than 300 people\n");
+}
+
 // The royal houses of Europe: the largest family of the real files.
 TEST(FileBook, ALargeRealFamilyFitsChartsThatReadBack) {
   File file;
