@@ -237,7 +237,14 @@ TEST(PdfPages, WrongPageOptionsAreRefused) {
       {{"--margin", "3", prn, out}, 1, "--margin is a number of inches from 0 to 2"},
       {{"--scale", "0", prn, out}, 1, "--scale is a number from 0.05 to 20"},
       {{"--tiles", "--poster", prn, out}, 1, "--tiles and --poster exclude each other"},
-      {{"--paper", "2x2", "--margin", "1", prn, out}, 4, "leaves no room inside margins of 1.00 inches"},
+      {{"--paper", "2x2", "--margin", "1", prn, out},
+       4,
+       "leaves the chart less than an inch each way inside margins of 1.00 inches"},
+      // Room inside the margins, but not an inch once the label's strip is taken.
+      {{"--paper", "2x2", "--margin", "0.4", prn, out},
+       4,
+       "a page of 2.00 x 2.00 inches leaves the chart less than an inch each way inside margins of 0.40 inches and "
+       "the page's label"},
       {{"--tiles", "--overlap", "3", "--paper", "3x3", prn, out}, 4, "an overlap of 3.00 inches"},
       {{"--tiles", "--scale", "20", "--paper", "1.5x1.5", "--margin", "0", prn, out}, 4, "the tiles would take 58082 pages, more than 10000: give a smaller --scale"},
   };

@@ -384,8 +384,12 @@ class Writer {
     *aw = pw - 2 * o_.margin;
     *ah = ph - 2 * o_.margin - LABEL - (notes_.empty() ? 0 : NOTES_BAND);
     if (*aw >= 1 && *ah >= 1) return true;
-    std::snprintf(error_, error_size_, "a page of %.2f x %.2f inches leaves no room inside margins of %.2f inches",
-                  pw, ph, o_.margin);
+    // The label's strip (and a book's notes) count too: a page 2 inches
+    // square with margins of 0.4 inch has 1.2 x 1.2 inches inside them.
+    std::snprintf(error_, error_size_,
+                  "a page of %.2f x %.2f inches leaves the chart less than an inch each way inside margins of "
+                  "%.2f inches and the %s",
+                  pw, ph, o_.margin, notes_.empty() ? "page's label" : "page's label and notes");
     return false;
   }
 
