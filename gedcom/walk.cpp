@@ -20,6 +20,7 @@ bool Walk::may_be_alive(uint32_t p) const {
 }
 
 bool Walk::left_out(uint32_t p) const { return options.living == Living::exclude && may_be_alive(p); }
+bool Walk::hidden(uint32_t p) const { return options.living == Living::private_ && may_be_alive(p); }
 
 void Walk::add(uint32_t p, int generation, bool spouse) {
   ++total;
@@ -122,11 +123,14 @@ std::string write_report(const File::Data& d, const Walk& w) {
 
   std::string out;
   {
-    Name root = name_of(d, w.entries[0].person);
+    const uint32_t p = w.entries[0].person;
+    Name root = name_of(d, p);
     // The header stays one line of the reader's (at most 131 characters):
     // what a longer one would leave over could read as a person line.
+    // A root shown as "Living" is named so there too.
     std::string title = "        HEARTH LINE  Descendants of " +
-                        cut(to_report_text(join({root.given, upper_utf8(root.surname)}), false), 80);
+                        (w.hidden(p) ? std::string("Living")
+                                     : cut(to_report_text(join({root.given, upper_utf8(root.surname)}), false), 80));
     out += title + "\n        " + std::string(title.size() - 8, '=') + "\n\n";
   }
   int number = 0;
@@ -219,11 +223,13 @@ Result split_reports(const File::Data& d, uint32_t person, const Options& option
       if (isalnum(static_cast<unsigned char>(c))) name += c;
     name += ".txt";
     parts.push_back({name, write_report(d, kept)});
-    index += name + ": " + xref_text(d, root) + " " + display(d, root) + ", " + std::to_string(g) +
-             (g == 1 ? " generation, " : " generations, ") + people_text(kept.total) + "\n";
+    // The index names people as the reports do: "Living" by --living private.
+    auto shown = [&](uint32_t p) { return xref_text(d, p) + " " + (kept.hidden(p) ? "Living" : display(d, p)); };
+    index += name + ": " + shown(root) + ", " + std::to_string(g) + (g == 1 ? " generation, " : " generations, ") +
+             people_text(kept.total) + "\n";
     for (const Entry& e : kept.entries)
       index += "  " + std::string(static_cast<size_t>(e.generation) * 2, ' ') + (e.spouse ? "sp " : "") +
-               xref_text(d, e.person) + " " + display(d, e.person) + "\n";
+               shown(e.person) + "\n";
     if (g == generations) return;
     if (g == 1) {
       for (const uint32_t* f = d.families_of.begin(root); f != d.families_of.end(root); ++f)

@@ -38,6 +38,8 @@ struct Walk {
   bool may_be_alive(uint32_t p) const;
   // Left out of the walk by --living exclude.
   bool left_out(uint32_t p) const;
+  // Shown as "Living" by --living private, in the report and its index.
+  bool hidden(uint32_t p) const;
 
   void add(uint32_t p, int generation, bool spouse);
   void descend(uint32_t p, int generation);

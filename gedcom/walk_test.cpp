@@ -110,6 +110,36 @@ TEST(Report, LivingPeopleIncludedWithoutDatesPrivateOrLeftOut) {
   EXPECT_EQ(file.report(1, o, out, notes).exit_code, EXIT_USAGE);  // the root itself
 }
 
+// --living private showed a living root as "Living" in its line but by name
+// in the report's header, and a split's index named every living person:
+// neither the report nor its index may name one.
+TEST(Report, APrivatePersonIsNamedByNeitherTheHeaderNorTheIndex) {
+  File file;
+  ASSERT_TRUE(file.parse(gedcom_of({"A^Old /Man/^1900", "B^Young /Son/^1990", "C^Grand /Kid/^2015"},
+                                   {"F1^A^^B", "F2^B^^C"}))
+                  .ok());
+  Options o;
+  o.living = Living::private_;
+  o.this_year = 2026;
+  for (const char* root : {"A", "B"}) {
+    SCOPED_TRACE(root);
+    int person = 0;
+    ASSERT_TRUE(file.resolve(root, &person).ok());
+    std::string out, notes, index;
+    ASSERT_TRUE(file.report(person, o, out, notes).ok());
+    std::vector<File::Part> parts;
+    ASSERT_TRUE(file.split(person, o, parts, index, notes).ok());
+    ASSERT_EQ(parts.size(), 1u);
+    for (const std::string& text : {out, parts[0].report, index}) {
+      EXPECT_EQ(text.find("Young"), std::string::npos) << text;
+      EXPECT_EQ(text.find("Grand"), std::string::npos) << text;
+    }
+    EXPECT_NE(index.find("@B@ Living"), std::string::npos) << index;
+    const std::string title = std::string("        HEARTH LINE  Descendants of ") + (root[0] == 'A' ? "Old MAN" : "Living");
+    EXPECT_EQ(out.substr(0, out.find('\n')), title);
+  }
+}
+
 // A year before Christ was read as after him: born 1999 BC and no death
 // recorded, a person was taken for someone who may be alive.
 TEST(Report, BornBeforeChristIsNotLiving) {
