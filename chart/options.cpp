@@ -109,6 +109,9 @@ shell::Result parse_options(int argc, char** argv, Options* o) {
   if (o->finding && o->files.size() != 1) return usage_error("--find takes TEXT and one GEDCOM file");
   if (o->finding && (o->book || !o->split.empty() || o->format != OutputFormat::kNone))
     return usage_error("--find makes no chart: it takes no --book, --split, --text or --format");
+  if (o->finding && (o->index || !preview::idle_picture_option(o->picture, OutputFormat::kNone, "--find").empty()))
+    return usage_error(o->index ? "--index does nothing for --find: it adds the name index to a PDF"
+                                : preview::idle_picture_option(o->picture, OutputFormat::kNone, "--find"));
   if (o->files.empty()) return usage_error("no INPUT given");
   if (o->files.size() > 3) return usage_error("one INPUT, a PERSON and one OUTPUT, not also '" + o->files[3] + "'");
   return shell::Result::go_on();

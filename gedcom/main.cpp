@@ -80,6 +80,8 @@ Result parse(int argc, char** argv, Request* q) {
   if (Result r = kin::shell::parse_command_line(PROGRAM, options, argc, argv, &q->operands); r.ended()) return r;
   if (q->finding ? q->operands.size() != 1 : q->operands.size() != 2)
     return usage(q->finding ? "--find takes TEXT and one file" : "name a GEDCOM file and a person");
+  if (q->finding && (!q->output.empty() || !q->split_dir.empty()))
+    return usage("--find writes no report: it lists on standard output, and takes no -o or --split");
   if (!q->output.empty() && !q->split_dir.empty()) return usage("-o and --split do not go together");
   return Result::go_on();
 }

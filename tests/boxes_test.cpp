@@ -90,6 +90,10 @@ TEST(ChartFind, ListsThePeopleAsKinprintReportDoesOrSaysWhatIsWrong) {
       {{"--find", "Quill", royal}, 1, "kinprint-chart: nobody in " + royal + " has a name that holds \"Quill\""},
       {{"--find", "x", royal, "I1"}, 1, "kinprint-chart: --find takes TEXT and one GEDCOM file"},
       {{"--find", "x", "--text", royal}, 1, "kinprint-chart: --find makes no chart: it takes no --book, --split, --text or --format"},
+      // Picture options and --index were taken with --find and left unused.
+      {{"--find", "x", "--dpi", "96", royal}, 1,
+       "kinprint-chart: --dpi does nothing for --find: it is a PNG's or a PDF's resolution"},
+      {{"--find", "x", "--index", royal}, 1, "kinprint-chart: --index does nothing for --find: it adds the name index to a PDF"},
       {{"--find", "x", kData + "/../../examples/small.txt"}, 1, "kinprint-chart: --find takes a GEDCOM file, and "},
   };
   for (const Case& k : cases) {

@@ -140,6 +140,12 @@ TEST(KinprintReport, ExitCodesAndMessages) {
       {{"family.ged", ""}, 1, "kinprint-report: the PERSON is empty: name one by an xref or a name\n"},
       {{"family.ged", " "}, 1, "kinprint-report: the PERSON is empty: name one by an xref or a name\n"},
       {{"--find", "Quill", "family.ged"}, 1, "kinprint-report: nobody in family.ged has a name that holds \"Quill\"\n"},
+      // -o and --split were taken and left unused: the list went to
+      // standard output, exit 0, and the file asked for was never written.
+      {{"--find", "holt", "-o", "list.txt", "family.ged"}, 1,
+       "kinprint-report: --find writes no report: it lists on standard output, and takes no -o or --split\n"},
+      {{"--find", "holt", "--split", "parts", "family.ged"}, 1,
+       "kinprint-report: --find writes no report: it lists on standard output, and takes no -o or --split\n"},
       {{"missing.ged", "I1"}, 2, "kinprint-report: cannot read missing.ged: No such file or directory\n"},
       // The PERSON named first, the file second.
       {{"Anna Miller", "family.ged"}, 2,
