@@ -406,8 +406,9 @@ TEST(ChartReport, BlankLinesWithoutEndCostNoMemory) {
 // Each blank line passed before the input was told held some 80 bytes when
 // it differed from the line before it: 12 MB of lines "\n" and "\r\n" in
 // turn took 350 MB more than the input alone. A file's are read again from
-// the file now, a pipe's held as they came: no more than the bytes, twice
-// over for a GEDCOM file from a pipe, which its reader holds whole.
+// the file now, a pipe's held as they came: no more than the bytes, and
+// the GEDCOM reader's copy of a whole file from a pipe (the bound leaves
+// room for the memory AddressSanitizer keeps back).
 TEST(ChartInput, BlankLinesThatDifferCostNoMoreThanTheirBytes) {
   TempDir dir;
   std::string start;
@@ -436,7 +437,7 @@ TEST(ChartInput, BlankLinesThatDifferCostNoMoreThanTheirBytes) {
     const RunResult r = run(c.command, dir.file("blank.ged"), dir.file("blank.txt"));
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, plain.out);
-    EXPECT_LT(r.peak_memory_kb, plain.peak_memory_kb + 3 * bytes_kb);
+    EXPECT_LT(r.peak_memory_kb, plain.peak_memory_kb + 6 * bytes_kb);
   }
 }
 

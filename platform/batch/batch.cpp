@@ -164,6 +164,9 @@ long InputFile::read_unchecked(uint8_t* buf, size_t n) {
   if (seekable_ && held_read_ < held_bytes_) return read_held_again(buf, n);
   if (!seekable_ && run_at_ <= runs_.size()) {
     if (const long got = read_held(buf, n); got > 0) return got;
+    // Read again once: a pipe cannot be rewound, so they are not needed.
+    std::vector<Run>().swap(runs_);
+    std::string().swap(open_piece_);
   }
   if (head_pos_ < head_size_) return take_held(head_, head_size_, head_pos_, buf, n);
   if (error_ != 0) return -error_;
