@@ -153,8 +153,12 @@ class Writer {
     const int column = 60 - 10 * g + 3;  // the box's middle cell column
     const double y = (across_ - static_cast<double>(paper_.margin() + CELL_DOT_COLUMNS * column) / COLUMNS_PER_INCH) *
                      o_.scale;
-    const int64_t c = std::clamp<int64_t>(static_cast<int64_t>(x / t.step_w), 0, t.cols - 1);
-    const int64_t r = std::clamp<int64_t>(static_cast<int64_t>(y / t.step_h), 0, t.rows - 1);
+    // Of two tiles that share the middle in their overlap, the one whose
+    // own middle is nearer, so the most of the box: the later one showed
+    // a box whose middle lay just inside its edge cut, its name off the page.
+    const double half = o_.overlap / 2;
+    const int64_t c = std::clamp<int64_t>(static_cast<int64_t>(std::floor((x - half) / t.step_w)), 0, t.cols - 1);
+    const int64_t r = std::clamp<int64_t>(static_cast<int64_t>(std::floor((y - half) / t.step_h)), 0, t.rows - 1);
     return tile_name(r, c);
   }
 

@@ -117,6 +117,30 @@ TEST(Book, OnTilesThePlacesAreTiles) {
   EXPECT_TRUE(indexed);
 }
 
+// The index named the tile that holds a box's middle, and of two tiles that
+// share it in their overlap the later: Alfred Athling's middle lies 0.03
+// inch inside tile A16, which shows his box cut and not his name; tile A15
+// shows it whole.
+TEST(Book, TheIndexGivesTheTileThatShowsMostOfTheBox) {
+  TempDir dir;
+  const std::string pdf = dir.file("wall.pdf");
+  const RunResult r = chart({"--book", "--tiles", "--paper", "a4", kRoyal, "I1974", pdf});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<std::string> pages = pdf_pages(pdf, dir);
+  if (pages.empty()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  bool indexed = false;
+  std::string a15;
+  std::string a16;
+  for (const std::string& p : pages) {
+    indexed = indexed || std::regex_search(p, std::regex("Alfred Athling +-1036 +chart 1, tile A15\\b"));
+    if (a15.empty() && p.find("(tile A15)") != std::string::npos) a15 = p;
+    if (a16.empty() && p.find("(tile A16)") != std::string::npos) a16 = p;
+  }
+  EXPECT_TRUE(indexed);
+  EXPECT_NE(a15.find("Alfred Athling"), std::string::npos);
+  EXPECT_EQ(a16.find("Alfred Athling"), std::string::npos);
+}
+
 // On --poster each chart is one long page; one longer than a PDF page may
 // be (200 inches) is given a UserUnit, the others none.
 TEST(Book, PostersLongerThanAPdfPageTakeAUserUnit) {
