@@ -14,15 +14,8 @@
 #include <string>
 
 #include "chart/chart.h"
+#include "fuzz/fuzz_check.h"
 #include "platform/batch/batch.h"
-
-#define INPUT_CHECK(cond)                                                            \
-  do {                                                                               \
-    if (!(cond)) {                                                                   \
-      std::fprintf(stderr, "check failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__); \
-      __builtin_trap();                                                              \
-    }                                                                                \
-  } while (0)
 
 namespace {
 
@@ -67,37 +60,37 @@ void check(const uint8_t* data, size_t size, bool pipe_it) {
   const std::string name = "/proc/self/fd/" + std::to_string(fd);
   {
     InputFile in;
-    INPUT_CHECK(in.open(name.c_str()) == kin::OpenResult::kOpened);
+    FUZZ_CHECK(in.open(name.c_str()) == kin::OpenResult::kOpened);
     InputKind kind = InputKind::kReport;
     uint64_t nul = 0;
-    INPUT_CHECK(kin::chart::read_input_kind(in, &kind, &nul) == 0);
+    FUZZ_CHECK(kin::chart::read_input_kind(in, &kind, &nul) == 0);
     if (kind == InputKind::kNotText) {
-      INPUT_CHECK(nul < size && data[nul] == 0);
+      FUZZ_CHECK(nul < size && data[nul] == 0);
     } else if (size <= InputFile::kHeadSize) {
-      INPUT_CHECK((kind == InputKind::kGedcom) == kin::chart::looks_like_gedcom(data, size));
+      FUZZ_CHECK((kind == InputKind::kGedcom) == kin::chart::looks_like_gedcom(data, size));
     }
     long last = 0;
-    INPUT_CHECK(read_all(in, &last) == bytes && last == 0);
-    INPUT_CHECK(in.rewind() == !pipe_it);
-    if (!pipe_it) INPUT_CHECK(read_all(in, &last) == bytes && last == 0);
+    FUZZ_CHECK(read_all(in, &last) == bytes && last == 0);
+    FUZZ_CHECK(in.rewind() == !pipe_it);
+    if (!pipe_it) FUZZ_CHECK(read_all(in, &last) == bytes && last == 0);
   }
   if (!pipe_it) {
     // NULs refused: the bytes before the first, then the failure there.
     lseek(fd, 0, SEEK_SET);
     InputFile in;
-    INPUT_CHECK(in.open(name.c_str()) == kin::OpenResult::kOpened);
+    FUZZ_CHECK(in.open(name.c_str()) == kin::OpenResult::kOpened);
     InputKind kind = InputKind::kReport;
     uint64_t nul = 0;
-    INPUT_CHECK(kin::chart::read_input_kind(in, &kind, &nul) == 0);
+    FUZZ_CHECK(kin::chart::read_input_kind(in, &kind, &nul) == 0);
     in.refuse_nul();
     long last = 0;
     const std::string got = read_all(in, &last);
     const size_t first = bytes.find('\0');
     if (first == std::string::npos) {
-      INPUT_CHECK(got == bytes && last == 0 && !in.found_nul());
+      FUZZ_CHECK(got == bytes && last == 0 && !in.found_nul());
     } else {
-      INPUT_CHECK(last == -InputFile::kNulByte && in.nul_offset() == first);
-      INPUT_CHECK(got.size() <= first && bytes.compare(0, got.size(), got) == 0);
+      FUZZ_CHECK(last == -InputFile::kNulByte && in.nul_offset() == first);
+      FUZZ_CHECK(got.size() <= first && bytes.compare(0, got.size(), got) == 0);
     }
   }
   close(fd);

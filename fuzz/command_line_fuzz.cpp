@@ -9,14 +9,7 @@
 #include <vector>
 
 #include "chart/options.h"
-
-#define COMMAND_LINE_CHECK(cond)                                     \
-  do {                                                               \
-    if (!(cond)) {                                                   \
-      std::fprintf(stderr, "check failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__); \
-      __builtin_trap();                                              \
-    }                                                                \
-  } while (0)
+#include "fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> words = {"kinprint-chart"};
@@ -37,15 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const kin::shell::Result r = kin::chart::parse_options(static_cast<int>(words.size()), argv.data(), &o);
   std::fflush(stdout);
   if (r.ended()) {
-    COMMAND_LINE_CHECK(r.exit_code() == kin::shell::EXIT_OK || r.exit_code() == kin::shell::EXIT_USAGE);
+    FUZZ_CHECK(r.exit_code() == kin::shell::EXIT_OK || r.exit_code() == kin::shell::EXIT_USAGE);
     return 0;
   }
-  COMMAND_LINE_CHECK(!o.files.empty() && o.files.size() <= 3);
-  COMMAND_LINE_CHECK(o.gedcom.generations >= 1 && o.gedcom.generations <= 7);
+  FUZZ_CHECK(!o.files.empty() && o.files.size() <= 3);
+  FUZZ_CHECK(o.gedcom.generations >= 1 && o.gedcom.generations <= 7);
   const kin::preview::OutputOptions& p = o.picture.output;
-  COMMAND_LINE_CHECK(p.dpi == 0 || (p.dpi >= 10 && p.dpi <= 1200));
-  COMMAND_LINE_CHECK(p.margin >= 0 && p.margin <= 2);
-  COMMAND_LINE_CHECK(p.scale >= 0.05 && p.scale <= 20);
-  COMMAND_LINE_CHECK(o.picture.paper_inches >= 8.25 && o.picture.paper_inches <= 15);
+  FUZZ_CHECK(p.dpi == 0 || (p.dpi >= 10 && p.dpi <= 1200));
+  FUZZ_CHECK(p.margin >= 0 && p.margin <= 2);
+  FUZZ_CHECK(p.scale >= 0.05 && p.scale <= 20);
+  FUZZ_CHECK(o.picture.paper_inches >= 8.25 && o.picture.paper_inches <= 15);
   return 0;
 }

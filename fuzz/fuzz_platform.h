@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz/fuzz_check.h"
 #include "platform/exit.h"
 #include "platform/platform.h"
 #include "testing/quiet_platform.h"
@@ -16,16 +17,6 @@
 namespace kin::fuzz {
 
 using fakes::QuietConsole;
-
-// Stops the run on a broken expectation: libFuzzer (or the replay driver)
-// records the input that caused it.
-#define FUZZ_CHECK(cond)                                                                \
-  do {                                                                                  \
-    if (!(cond)) {                                                                      \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond);     \
-      std::abort();                                                                     \
-    }                                                                                   \
-  } while (0)
 
 struct ProgramEnded {
   int code;
