@@ -16,7 +16,7 @@ BUILD=(cmake ninja-build g++ pkg-config gzip libicu-dev libpng-dev zlib1g-dev li
 # What the tests, the fuzz targets, the benchmarks and the package check
 # use beyond that.
 TESTS=(clang libclang-rt-14-dev libbenchmark-dev valgrind python3 dpkg-dev file
-       python3-pil tesseract-ocr tesseract-ocr-eng tesseract-ocr-script-latn chromium poppler-utils
+       python3-pil groff-base tesseract-ocr tesseract-ocr-eng tesseract-ocr-script-latn chromium poppler-utils
        lintian)
 quiet=false
 PACKAGES=("${BUILD[@]}" "${TESTS[@]}")
