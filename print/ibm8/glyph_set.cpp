@@ -67,7 +67,9 @@ constexpr Stroke LINE_STROKES[] = {
 // the next letter: its stems on r0 and r7 and a short V between them down
 // to the middle tell it from N and H; where three strokes cannot stand side
 // by side otherwise
-// (W, w) the middle one is a diagonal or stops short. Digits stand clear of
+// (W, w) the middle one is a diagonal or stops short; the outer strokes of
+// W end in two points above the baseline (stems down to it made one block
+// of its foot, read as N, R or K at 150 dpi crisp). Digits stand clear of
 // the wide foot of the "1" before them; "0" is an oval narrowing to two
 // dots at its top and foot (flat there, it read as the slot of a "1" or
 // "l" in the crisp look), and "9" a round bowl on a stem, apart from the
@@ -82,8 +84,9 @@ constexpr Stroke LINE_STROKES[] = {
 // (one row there, a hairline in the crisp look, was lost and the 8 read as
 // a 6); the "7" is a bar two dot columns high over a straight stem of
 // single dots, where a stem bending down to the upright read as "?" and a
-// thin bar over a straight stem as "/"; the strokes of "V" stay two dot rows apart down to
-// its last row, so that they do not join into the stem of a "Y"; the "6"
+// thin bar over a straight stem as "/"; the strokes of "V" stand straight down to the middle and stay two dot
+// rows apart down to its last row, so that they do not join into the stem
+// of a "Y" (slanting from the top, they did at 150 dpi crisp); the "6"
 // rises from its bowl in a slant, where a hook over a straight stem read
 // as the bar of a "5" or the stem of a "b", a steep slant of dots that
 // overlap from row to row up to r6 (a slant of single dots was lost in
@@ -186,14 +189,14 @@ constexpr Sheet FONT[] = {
       ".#...#.... #.....#... #.....#... ...#...... #.....#... #.....#... #.....#... #.....#...",
       "#.....#... #.....#... #......... ...#...... #.....#... #.....#... #.....#... .#...#....",
       "#.....#... #.....#... #......... ...#...... #.....#... #.....#... #.....#... .#...#....",
-      "#.....#... #.....#... .#........ ...#...... #.....#... .#...#.... #.....#... ..#.#.....",
-      "#.....#... ######.... ..###..... ...#...... #.....#... .#...#.... #..#..#... ...#......",
+      "#.....#... #.....#... .#........ ...#...... #.....#... #.....#... #.....#... ..#.#.....",
+      "#.....#... ######.... ..###..... ...#...... #.....#... .#...#.... #.....#... ...#......",
       "#.....#... #..#...... .....#.... ...#...... #.....#... .#...#.... #..#..#... ...#......",
       "#.....#... #...#..... ......#... ...#...... #.....#... .#...#.... #..#..#... ..#.#.....",
-      "#..#..#... #...#..... ......#... ...#...... #.....#... ..#.#..... #.#.#.#... .#...#....",
+      "#..#..#... #...#..... ......#... ...#...... #.....#... .#...#.... #.#.#.#... .#...#....",
       "#...#.#... #....#.... ......#... ...#...... #.....#... ..#.#..... #.#.#.#... .#...#....",
-      ".#...#.... #....#.... #.....#... ...#...... .#...#.... ..#.#..... ##...##... #.....#...",
-      "..###.#... #.....#... .#####.... ...#...... ..###..... ...#...... #.....#... #.....#...",
+      ".#...#.... #....#.... #.....#... ...#...... .#...#.... ..#.#..... #.#.#.#... #.....#...",
+      "..###.#... #.....#... .#####.... ...#...... ..###..... ...#...... .#...#.... #.....#...",
       ".......... .......... .......... .......... .......... .......... .......... ..........",
       ".......... .......... .......... .......... .......... .......... .......... .........."}},
     {"YZ[\\]^_`",
