@@ -294,11 +294,12 @@ constexpr Sheet FONT[] = {
     // A capital with an accent is drawn three or four rows shorter under it,
     // the ring of A on a smaller A of its own; its diaeresis is two rows
     // high, as a single dot over a capital reads as a speck. The E with
-    // acute is one dot row wider than the E, so that its shorter body still
-    // reads as a capital beside the small letters and not as an e. The A with
-    // diaeresis has a flat top, so that it reads as a capital and not as an
-    // a; the O with diaeresis stands one dot row to the right, clear of the
-    // third stroke of an M before it.
+    // acute is one dot row wider than the E and its middle bar stands a dot
+    // column above the bar of the e, not midway, so that its shorter body
+    // still reads as a capital beside the small letters and not as an e. The
+    // A with diaeresis has a flat top, so that it reads as a capital and not
+    // as an a; the O with diaeresis stands one dot row to the right, clear of
+    // the third stroke of an M before it.
     {"\x80\x81\x82\x83\x84\x85\x86\x87",
      {"..####.... .......... .......... .......... .......... .......... ...#...... ..........",
       ".#....#... .#...#.... ....##.... ..###..... .#....#... .##....... .#...#.... ..........",
@@ -336,8 +337,8 @@ constexpr Sheet FONT[] = {
       "########.. .......... #...#..... .......... .......... .......... .......... ..........",
       "#......... .##..##... #...#..... ..####.... ..####.... ..####.... #.....#... #.....#...",
       "#......... ...#.#.#.. #...#..... .#....#... .#....#... .#....#... #.....#... #.....#...",
-      "#......... ...#.#.#.. #######... .#....#... .#....#... .#....#... #.....#... #.....#...",
-      "#######... .#######.. #...#..... .#....#... .#....#... .#....#... #.....#... #.....#...",
+      "#######... ...#.#.#.. #######... .#....#... .#....#... .#....#... #.....#... #.....#...",
+      "#......... .#######.. #...#..... .#....#... .#....#... .#....#... #.....#... #.....#...",
       "#......... #..#.#.... #...#..... .#....#... .#....#... .#....#... #.....#... #.....#...",
       "#......... #..#.#.... #...#..... .#....#... .#....#... .#....#... #.....#... #.....#...",
       "#......... #..#.#.#.. #...#..... .#....#... .#....#... .#....#... #....##... #....##...",
