@@ -44,7 +44,7 @@ import glyph_font as gf
 # the fonts are drawn to reach in every look; FLOORS what this tool enforces,
 # the figures the fonts reach today, raised as the fonts are improved.
 GOALS = {"ibm": (96.0, 98.0, 2.0), "lq": (99.0, 99.5, 2.0)}
-FLOORS = {"ibm": (93.8, 85.0, 9.0), "lq": (90.0, 75.4, 9.0)}
+FLOORS = {"ibm": (93.8, 85.0, 9.0), "lq": (90.0, 75.4, 8.7)}
 PROGRAMS = {"ibm": "kinprint-ibm", "lq": "kinprint-lq"}
 LOOKS = [(150, False), (150, True), (300, False), (300, True), (600, False), (600, True)]
 READ_DPI = 300  # every picture is read at this resolution

@@ -252,9 +252,9 @@ constexpr Sheet FONT[] = {
     // row shorter still, read better there, but at the head of a word in the
     // other looks that O read as a-diaeresis); E two rows, its acute a thin
     // stroke resting on its top bar, which is one row wider than the small e
-    // (over a free row, E-acute read as e-acute), and its middle bar two
-    // free rows under its top bar and five over its foot (a row lower, the
-    // acute was lost more often); N three rows. A keeps the two-row strokes
+    // (over a free row, E-acute read as e-acute), and its middle bar one
+    // free row under its top bar and six over its foot (lower, the acute
+    // was lost more often); N three rows. A keeps the two-row strokes
     // of the pictured "A", and under its ring it is four rows shorter.
     {"\x80\x81\x82\x83\x84\x85\x86\x87",
      {".####... ........ ....##.. ..##.... ........ ..##.... ..##.... ........",
@@ -291,8 +291,8 @@ constexpr Sheet FONT[] = {
       "...#.... ........ .#..#... .#..#... .#..#... ...##... .#..#... ...##...",
       "#######. ........ .#..#... #....#.. .#..#... ....##.. #....#.. ....##..",
       "#....... ........ #...#... ........ ........ ........ ........ ........",
-      "#....... .##.##.. #...#... ..##.... ..##.... ..##.... #....#.. #....#..",
-      "######.. ...#..#. #...###. .#..#... .#..#... .#..#... #....#.. #....#..",
+      "######.. .##.##.. #...#... ..##.... ..##.... ..##.... #....#.. #....#..",
+      "#....... ...#..#. #...###. .#..#... .#..#... .#..#... #....#.. #....#..",
       "#....... ...#..#. #####... #....#.. #....#.. #....#.. #....#.. #....#..",
       "#....... .######. #...#... #....#.. #....#.. #....#.. #....#.. #....#..",
       "#....... #..#.... #...#... #....#.. #....#.. #....#.. #....#.. #....#..",
