@@ -3,6 +3,7 @@
 // particles, and ranked by how well it matches.
 #include <algorithm>
 #include <cctype>
+#include <initializer_list>
 #include <string_view>
 
 #include "gedcom/dates.h"
@@ -97,24 +98,28 @@ struct Score {
 };
 static_assert(sizeof(Score) == 2, "a large file has a score per person");
 
-// Whether `word` (folded) can stand in a name: false only when the name is
-// plain ASCII without apostrophes and holds it nowhere, whatever the case.
-// Most names of a large file are told apart so without folding them.
-bool may_hold(const Name& n, const std::string& word) {
-  for (const std::string* part : {&n.prefix, &n.core, &n.suffix, &n.surname})
-    for (char c : *part)
-      if (static_cast<unsigned char>(c) >= 0x80 || c == '\'') return true;
-  auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); };
-  for (const std::string* part : {&n.prefix, &n.core, &n.suffix, &n.surname}) {
-    auto at = std::search(part->begin(), part->end(), word.begin(), word.end(),
-                          [&](char a, char b) { return lower(a) == b; });
-    if (at != part->end()) return true;
+char ascii_lower(char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); }
+
+// Whether `word` (folded) can stand in a name made of `texts`: false only
+// when they are plain ASCII, without apostrophes or doubled at signs (an
+// escaped @), and hold it nowhere, whatever the case. Most names of a large
+// file are told apart so without folding them.
+bool may_hold(std::initializer_list<std::string_view> texts, const std::string& word) {
+  for (std::string_view text : texts) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(text[i]);
+      if (c >= 0x80 || c == '\'' || (c == '@' && i + 1 < text.size() && text[i + 1] == '@')) return true;
+    }
   }
+  for (std::string_view text : texts)
+    if (std::search(text.begin(), text.end(), word.begin(), word.end(),
+                    [](char a, char b) { return ascii_lower(a) == b; }) != text.end())
+      return true;
   return false;
 }
 
 Score score(const Query& q, const Name& n, bool typos) {
-  if (!typos && !q.words.empty() && !may_hold(n, q.words[0])) return {};
+  if (!typos && !q.words.empty() && !may_hold({n.prefix, n.core, n.suffix, n.surname}, q.words[0])) return {};
   std::vector<std::string> core = match_words(n.core), surname = match_words(n.surname);
   std::vector<std::string> all = match_words(n.prefix);
   all.insert(all.end(), core.begin(), core.end());
@@ -156,28 +161,6 @@ Score score(const Query& q, const Name& n, bool typos) {
   return s;
 }
 
-// Whether the texts a name is made of can hold `word` (folded), as may_hold
-// judges the name: false only when they are plain ASCII, without
-// apostrophes or doubled at signs, and hold it nowhere, whatever the case.
-// A name's parts are cut from these texts and joined with blanks, and a
-// word holds none, so a name holds the word only where its texts do: most
-// names of a large file are told apart so without making them.
-bool texts_may_hold(const NameTexts& t, const std::string& word) {
-  const std::string_view texts[] = {t.name, t.given, t.surname, t.prefix, t.suffix, t.surname_prefix, t.romanised};
-  for (std::string_view text : texts) {
-    for (size_t i = 0; i < text.size(); ++i) {
-      const unsigned char c = static_cast<unsigned char>(text[i]);
-      if (c >= 0x80 || c == '\'' || (c == '@' && i + 1 < text.size() && text[i + 1] == '@')) return true;
-    }
-  }
-  auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); };
-  for (std::string_view text : texts)
-    if (std::search(text.begin(), text.end(), word.begin(), word.end(), [&](char a, char b) { return lower(a) == b; }) !=
-        text.end())
-      return true;
-  return false;
-}
-
 // How the list shows a person's other name beside the box's: its type in
 // small letters ("married", "aka", "also known as"; GEDCOM 7 writes them
 // in capitals, other programs in words of their own) when it is not of the
@@ -188,8 +171,7 @@ std::string brief(const File::Data& d, const Name& box, const WrittenName& w, co
   if (whole.empty() || whole == join({box.given, upper_utf8(box.surname)})) return "";
   const bool same_given = !n.surname.empty() && fold_for_match(n.given) == fold_for_match(box.given);
   std::string type = w.first ? "" : clean(to_utf8(value_head(w.type), d.charset));
-  std::transform(type.begin(), type.end(), type.begin(),
-                 [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+  std::transform(type.begin(), type.end(), type.begin(), ascii_lower);
   return join({type, same_given ? upper_utf8(n.surname) : whole});
 }
 
@@ -207,7 +189,11 @@ struct BestName {
   bool variant = false;  // the best is a variant
 
   void consider(const NameTexts& t, bool later, const WrittenName* w) {
-    if (!typos && !q.words.empty() && !texts_may_hold(t, q.words[0])) return;
+    // A name's parts are cut from its texts and joined with blanks, and a
+    // word holds none, so a name holds the word only where its texts do.
+    if (!typos && !q.words.empty() &&
+        !may_hold({t.name, t.given, t.surname, t.prefix, t.suffix, t.surname_prefix, t.romanised}, q.words[0]))
+      return;
     const Name n = name_from(d, t);
     Score s = kin::gedcom::score(q, n, typos);
     s.later = later;
